@@ -1,0 +1,120 @@
+#include "platform/tapplication.h"
+
+#include "platform/exception.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+// QApplication keeps references to its arguments for its whole life.
+int s_argc = 1;
+char *s_argv[2] = {nullptr, nullptr};
+
+int &programArguments(const char *programName)
+{
+    s_argv[0] = const_cast<char *>(programName);
+    return s_argc;
+}
+} // namespace
+
+TApplication::TApplication(const char *programName)
+    : QApplication(programArguments(programName), s_argv)
+{
+    // The loop ends when the main window closes, not when the last window does.
+    setQuitOnLastWindowClosed(false);
+    m_title = titleFromPath(applicationFilePath());
+}
+
+TApplication::~TApplication()
+{
+    while (!m_forms.isEmpty())
+        delete m_forms.takeLast();
+}
+
+QString TApplication::titleFromPath(const QString &executable)
+{
+    QString name = QFileInfo(executable).fileName();
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+void TApplication::adopt(QWidget *form)
+{
+    m_forms.append(form);
+    if (!m_mainForm) {
+        m_mainForm = form;
+        form->installEventFilter(this);
+    }
+}
+
+bool TApplication::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mainForm && event->type() == QEvent::Close) {
+        const bool handled = QApplication::eventFilter(watched, event);
+        // Asked after the window had its say: only a close it accepted ends the loop.
+        QMetaObject::invokeMethod(
+            this,
+            [this, form = m_mainForm] {
+                if (form && !form->isVisible())
+                    quit();
+            },
+            Qt::QueuedConnection);
+        return handled;
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+int TApplication::run(const std::function<void()> &createWindows)
+{
+    try {
+        createWindows();
+        if (m_mainForm)
+            m_mainForm->show();
+        exec();
+        return 0;
+    } catch (const Exception &error) {
+        showException(error);
+    } catch (...) {
+        showException(Exception(QString()));
+    }
+    // A failed start-up is not a success.
+    return 1;
+}
+
+QString TApplication::errorBoxText(const QString &message)
+{
+    // Windows-1251 order: everything above '.' sorts after it, and so does every non-ASCII
+    // character, since the code page puts them all above 0x7F.
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void TApplication::showException(const Exception &error)
+{
+    if (dynamic_cast<const EAbort *>(&error))
+        return;
+    QMessageBox box(QMessageBox::Critical, m_title, errorBoxText(error.message()),
+                    QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Exception &error) {
+        showException(error);
+    } catch (const std::exception &error) {
+        showException(Exception(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        showException(Exception(QString()));
+    }
+    return true;
+}
