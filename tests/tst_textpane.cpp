@@ -1,0 +1,300 @@
+#include "platform/exception.h"
+#include "platform/trichedit.h"
+#include "support/testsupport.h"
+#include "viewer/textpane.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kSong = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset204 Arial;}}"
+                         "\\f0 \\'cf\\'e5\\'f1\\'ed\\'ff\\par \\'c2\\'f2\\'ee\\'f0\\'e0\\'ff}";
+
+// The error message a load throws, or an empty string when it does not throw.
+QString loadError(TRichEdit &pane, const QString &path)
+{
+    try {
+        loadFromFile(pane, path);
+    } catch (const Exception &error) {
+        return error.message();
+    }
+    return QString();
+}
+
+// A stream whose reads fail part-way.
+class BrokenStream : public QIODevice
+{
+public:
+    BrokenStream() { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return 100 + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        if (m_sent)
+            return -1;
+        m_sent = true;
+        const QByteArray head = "{\\rtf1 half a te";
+        const qint64 n = qMin(max, qint64(head.size()));
+        memcpy(data, head.constData(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    bool m_sent = false;
+};
+
+} // namespace
+
+class TestTextPane : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void settings();
+    void scrollBarsEnableWhenThereIsSomethingToScroll();
+    void selectAndCopy();
+    void loadsRtf();
+    void loadingTwiceShowsTheSameText();
+    void unopenable_data();
+    void unopenable();
+    void writeLockedFileIsRefused();
+    void readLockByOthersIsFine();
+    void plainText_data();
+    void plainText();
+    void failedReadKeepsTheOldText();
+    void longTextIsShownWhole();
+};
+
+void TestTextPane::settings()
+{
+    TRichEdit pane;
+    pane.setFont(QFont(QStringLiteral("Lucida Console")));
+    pane.setFontHeight(13);
+    QVERIFY(pane.isReadOnly());
+    QCOMPARE(pane.textLength(), 0);
+    QCOMPARE(pane.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(pane.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(pane.lineWrapMode(), QTextEdit::WidgetWidth);
+    QCOMPARE(pane.font().pixelSize(), 13);
+    QCOMPARE(pane.document()->defaultFont().pixelSize(), 13);
+    QVERIFY(pane.textInteractionFlags() & Qt::TextSelectableByMouse);
+    QVERIFY(pane.textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    QVERIFY(!(pane.textInteractionFlags() & Qt::TextEditable));
+    // The selection is not painted while the pane lacks the focus.
+    QCOMPARE(pane.palette().brush(QPalette::Inactive, QPalette::Highlight).style(), Qt::NoBrush);
+}
+
+void TestTextPane::scrollBarsEnableWhenThereIsSomethingToScroll()
+{
+    TRichEdit pane;
+    pane.resize(300, 200);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QVERIFY(pane.verticalScrollBar()->isVisible());
+    QVERIFY(!pane.verticalScrollBar()->isEnabled());
+    QVERIFY(!pane.horizontalScrollBar()->isEnabled());
+    QByteArray many;
+    for (int i = 0; i < 200; ++i)
+        many += "line " + QByteArray::number(i) + '\n';
+    QVERIFY(pane.streamIn(QByteArrayView(many), TRichEdit::StreamFormat::PlainText));
+    QTRY_VERIFY(pane.verticalScrollBar()->isEnabled());
+    QVERIFY(!pane.horizontalScrollBar()->isEnabled()); // wrapped at the pane's width
+}
+
+void TestTextPane::selectAndCopy()
+{
+    TRichEdit pane;
+    QVERIFY(pane.streamIn(QByteArrayView("one two"), TRichEdit::StreamFormat::PlainText));
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.setFocus();
+    QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(pane.textCursor().selectedText(), QStringLiteral("one two"));
+    QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("one two"));
+    // Typing, pasting and deleting change nothing.
+    QTest::keyClicks(&pane, QStringLiteral("xyz"));
+    QTest::keyClick(&pane, Qt::Key_Delete);
+    QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(pane.toPlainText(), QStringLiteral("one two"));
+}
+
+void TestTextPane::loadsRtf()
+{
+    ScratchCwd cwd;
+    cwd.write(QStringLiteral("data/text/1989brumvel/3.rtf"), kSong);
+    TRichEdit pane;
+    QCOMPARE(loadError(pane, QStringLiteral("data/text/1989brumvel/3.rtf")), QString());
+    QCOMPARE(pane.toPlainText(), QStringLiteral("Песня\nВторая"));
+}
+
+void TestTextPane::loadingTwiceShowsTheSameText()
+{
+    ScratchCwd cwd;
+    cwd.write(QStringLiteral("a.rtf"), kSong);
+    TRichEdit pane;
+    loadFromFile(pane, QStringLiteral("a.rtf"));
+    const QString once = pane.toPlainText();
+    const int blocks = pane.document()->blockCount();
+    loadFromFile(pane, QStringLiteral("a.rtf"));
+    QCOMPARE(pane.toPlainText(), once);
+    QCOMPARE(pane.document()->blockCount(), blocks);
+}
+
+void TestTextPane::unopenable_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "data/text/1989brumvel/1.rtf" << "missing";
+    QTest::newRow("directory") << "data/text/1989brumvel" << "directory";
+    QTest::newRow("FIFO without a writer") << "data/text/fifo.rtf" << "fifo";
+    QTest::newRow("no read access") << "data/text/secret.rtf" << "noaccess";
+    QTest::newRow("device") << "/dev/zero" << "device";
+}
+
+void TestTextPane::unopenable()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, kind);
+    ScratchCwd cwd;
+    cwd.write(QStringLiteral("data/text/1989brumvel/2.rtf"), kSong);
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo("data/text/fifo.rtf", 0600), 0);
+    if (kind == QLatin1String("noaccess")) {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        cwd.write(path, kSong);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    }
+    TRichEdit pane;
+    loadFromFile(pane, QStringLiteral("data/text/1989brumvel/2.rtf"));
+    const QString before = pane.toPlainText();
+    QCOMPARE(loadError(pane, path), QLatin1String("Cannot open file ") + path);
+    QCOMPARE(pane.toPlainText(), before);
+}
+
+void TestTextPane::writeLockedFileIsRefused()
+{
+    ScratchCwd cwd;
+    cwd.write(QStringLiteral("locked.rtf"), kSong);
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Another process holds the file open for writing, under a write lock.
+        const int fd = ::open("locked.rtf", O_RDWR);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const char ok = (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0) ? '1' : '0';
+        (void)::write(ready[1], &ok, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char ok = 0;
+    QCOMPARE(::read(ready[0], &ok, 1), ssize_t(1));
+    QCOMPARE(ok, '1');
+    TRichEdit pane;
+    const QString error = loadError(pane, QStringLiteral("locked.rtf"));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    QCOMPARE(error, QStringLiteral("Cannot open file locked.rtf"));
+    QCOMPARE(pane.textLength(), 0);
+    // Once the writer is gone the file loads.
+    QCOMPARE(loadError(pane, QStringLiteral("locked.rtf")), QString());
+}
+
+void TestTextPane::readLockByOthersIsFine()
+{
+    ScratchCwd cwd;
+    cwd.write(QStringLiteral("shared.rtf"), kSong);
+    const int fd = ::open("shared.rtf", O_RDONLY);
+    struct flock lock = {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    QCOMPARE(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+    TRichEdit pane;
+    QCOMPARE(loadError(pane, QStringLiteral("shared.rtf")), QString());
+    ::close(fd);
+    QCOMPARE(pane.toPlainText(), QStringLiteral("Песня\nВторая"));
+}
+
+void TestTextPane::plainText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("markup stays literal")
+        << QByteArray("<html><b>bold?</b> &amp; # *x*</html>")
+        << QStringLiteral("<html><b>bold?</b> &amp; # *x*</html>");
+    QTest::newRow("UTF-8") << QByteArray("Привет") << QStringLiteral("Привет");
+    QTest::newRow("UTF-8 BOM dropped") << QByteArray("\xEF\xBB\xBFПривет") << QStringLiteral("Привет");
+    QTest::newRow("Windows-1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2") << QStringLiteral("Привет");
+    QTest::newRow("line ends") << QByteArray("a\r\nb\rc\nd") << QStringLiteral("a\nb\nc\nd");
+    QTest::newRow("not quite RTF") << QByteArray("{\\rt nope}") << QStringLiteral("{\\rt nope}");
+    QTest::newRow("empty file") << QByteArray() << QString();
+}
+
+void TestTextPane::plainText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    ScratchCwd cwd;
+    cwd.write(QStringLiteral("t.rtf"), bytes);
+    TRichEdit pane;
+    pane.setFont(QFont(QStringLiteral("Lucida Console")));
+    pane.setFontHeight(13);
+    loadFromFile(pane, QStringLiteral("t.rtf"));
+    QCOMPARE(pane.toPlainText(), shown);
+    // Plain text carries no formatting: all of it is in the pane's default font.
+    const QTextCharFormat format = pane.document()->begin().charFormat();
+    QVERIFY(!format.hasProperty(QTextFormat::FontFamilies));
+    QCOMPARE(pane.document()->defaultFont().pixelSize(), 13);
+}
+
+void TestTextPane::failedReadKeepsTheOldText()
+{
+    TRichEdit pane;
+    QVERIFY(pane.streamIn(QByteArrayView("old text"), TRichEdit::StreamFormat::PlainText));
+    BrokenStream broken;
+    QString error;
+    try {
+        loadFromStream(pane, broken);
+    } catch (const Exception &e) {
+        error = e.message();
+    }
+    QCOMPARE(error, QStringLiteral("Failed to Load Stream"));
+    QCOMPARE(pane.toPlainText(), QStringLiteral("old text"));
+}
+
+void TestTextPane::longTextIsShownWhole()
+{
+    ScratchCwd cwd;
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 20000; ++i)
+        rtf += "Line number " + QByteArray::number(i) + " of a long text\\par\n";
+    rtf += "The end}";
+    cwd.write(QStringLiteral("long.rtf"), rtf);
+    TRichEdit pane;
+    loadFromFile(pane, QStringLiteral("long.rtf"));
+    QVERIFY(pane.textLength() > 500000);
+    QVERIFY(pane.toPlainText().endsWith(QLatin1String("The end")));
+    QVERIFY(pane.toPlainText().contains(QLatin1String("Line number 19999 of a long text")));
+}
+
+BRUMVEL_TEST_MAIN(TestTextPane)
+#include "tst_textpane.moc"

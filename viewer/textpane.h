@@ -1,0 +1,18 @@
+#pragma once
+// What the text pane does with a file: open it safely, take it in as RTF or else as plain text.
+
+#include <QString>
+
+class QIODevice;
+class TRichEdit;
+
+// Replaces the pane's whole document with the file's. Throws Exception("Cannot open file %s")
+// when the file cannot be opened for reading (missing, no access, not a regular file, or
+// write-locked by another process), and Exception("Failed to Load Stream") when it cannot be
+// read; in both cases the pane keeps what it showed.
+void loadFromFile(TRichEdit &pane, const QString &path);
+
+// The same from an open stream, from its current position: RTF first, and if the stream is not
+// RTF, again from the same position as plain text. Throws Exception("Failed to Load Stream") when
+// neither read succeeds.
+void loadFromStream(TRichEdit &pane, QIODevice &stream);
