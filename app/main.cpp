@@ -1,4 +1,6 @@
-int main()
+#include "app/songbook.h"
+
+int main(int, char **argv)
 {
-    return 0;
+    return runSongbook(argv[0]);
 }

@@ -1,0 +1,124 @@
+#include "app/Unit1.h"
+
+#include "catalogue/tsongcatalogue.h"
+#include "platform/trichedit.h"
+#include "platform/tstatusbar.h"
+#include "viewer/textpane.h"
+
+#include <QWindow>
+#include <QWindowStateChangeEvent>
+
+// The generated form names its window after the global it is assigned to.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "ui_Unit1.h"
+#pragma GCC diagnostic pop
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+// Where the window goes when it is restored: its outer frame, in pixels.
+constexpr QRect kRestoredFrame(257, 159, 696, 456);
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui_TForm1>())
+{
+    if (!Form1)
+        Form1 = this;
+    m_ui->setupUi(this);
+    RE = m_ui->RE;
+    StatusBar1 = m_ui->StatusBar1;
+    MainMenu1 = m_ui->MainMenu1;
+    N1 = m_ui->N1;
+    N3 = m_ui->N3;
+    N4 = m_ui->N4;
+    N5 = m_ui->N5;
+    N83 = m_ui->N83;
+    N2 = m_ui->N2;
+    N8 = m_ui->N8;
+    N9 = m_ui->N9;
+    // A form cannot name its separator lines.
+    N82 = N1->actions().at(1);
+    N82->setObjectName(QStringLiteral("N82"));
+
+    placeRestored();
+    setWindowState(Qt::WindowMaximized);
+
+    buildCatalogueMenus();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::buildCatalogueMenus()
+{
+    const TSongCatalogue &catalogue = TSongCatalogue::instance();
+    for (const TAlbumEntry &album : catalogue.albums()) {
+        if (album.entries.isEmpty()) {
+            N4->addAction(album.caption);
+            continue;
+        }
+        QMenu *menu = N4->addMenu(album.caption);
+        for (const TTextEntry &entry : album.entries) {
+            QAction *item = menu->addAction(entry.caption);
+            connect(item, &QAction::triggered, this, [this, &album, &entry] {
+                LoadText(album, entry);
+            });
+        }
+    }
+    for (const TChordAlbumEntry &album : catalogue.chordAlbums()) {
+        if (album.children.isEmpty()) {
+            N3->addAction(album.caption);
+            continue;
+        }
+        QMenu *menu = N3->addMenu(album.caption);
+        for (const QString &child : album.children)
+            menu->addAction(child);
+    }
+}
+
+void TForm1::LoadText(const TAlbumEntry &album, const TTextEntry &entry)
+{
+    loadFromFile(*RE, TextPath(album, entry));
+}
+
+void TForm1::N2Click()
+{
+    Form1->close();
+}
+
+void TForm1::placeRestored()
+{
+    // The form gives the outer frame; Qt sizes the client area, so take off what the window
+    // manager adds around it, once that is known.
+    QMargins frame;
+    if (QWindow *window = windowHandle())
+        frame = window->frameMargins();
+    setGeometry(kRestoredFrame.marginsRemoved(frame));
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || m_placed)
+        return;
+    // Shown maximized from the start, the window has no normal place of its own yet: the first
+    // restore puts it where the form says.
+    const auto old = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+    if ((old & Qt::WindowMaximized) && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized
+                                                          | Qt::WindowFullScreen))) {
+        m_placed = true;
+        placeRestored();
+    }
+}
+
+bool TForm1::event(QEvent *event)
+{
+    // The status bar has one simple panel: menu hover tips never replace its text.
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The main window: the menu bar with the catalogue's menus, the text pane and the status bar.
+
+#include <QMainWindow>
+#include <memory>
+
+struct TAlbumEntry;
+struct TTextEntry;
+class TRichEdit;
+class TStatusBar;
+class QMenuBar;
+class QMenu;
+class QAction;
+class Ui_TForm1;
+
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Shows the text of one catalogue entry in the pane.
+    void LoadText(const TAlbumEntry &album, const TTextEntry &entry);
+
+    // The components, as the form names them.
+    TRichEdit *RE;
+    TStatusBar *StatusBar1;
+    QMenuBar *MainMenu1;
+    QMenu *N1, *N3, *N4, *N5;
+    QAction *N83, *N82, *N2, *N8, *N9;
+
+public Q_SLOTS:
+    void N2Click();
+
+protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildCatalogueMenus();
+    void placeRestored();
+
+    bool m_placed = false;
+    std::unique_ptr<Ui_TForm1> m_ui;
+};
+
+extern TForm1 *Form1;

@@ -1,0 +1,5 @@
+#pragma once
+// Start-up: the application, its two windows in a fixed order, and the message loop.
+
+// Returns the process's exit code: 0 after a normal run, 1 when start-up failed.
+int runSongbook(const char *programName);

@@ -1,0 +1,267 @@
+#include "app/Unit1.h"
+#include "catalogue/tsongcatalogue.h"
+#include "platform/trichedit.h"
+#include "platform/tstatusbar.h"
+#include "support/testsupport.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusTipEvent>
+
+namespace {
+
+const QString kCaption =
+    QStringLiteral("Сборник песен и аккордов группы - \"Брумвель\" Версия 1.0 Beta");
+const QString kStatus =
+    QStringLiteral("Поситите наш сайт в Интернет: http:\\\\songbook.brumvel.example.org");
+
+QByteArray rtfText(const char *latin)
+{
+    return QByteArray("{\\rtf1\\ansi ") + latin + '}';
+}
+
+// Every action under a menu, submenus included.
+QList<QAction *> allActions(QMenu *menu)
+{
+    QList<QAction *> out;
+    for (QAction *a : menu->actions()) {
+        out.append(a);
+        if (a->menu())
+            out += allActions(a->menu());
+    }
+    return out;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void window();
+    void restoredGeometry();
+    void statusBarKeepsItsText();
+    void menuBar_data();
+    void menuBar();
+    void menuItemsAreBare();
+    void textsMenuFollowsTheCatalogue();
+    void chordsMenuFollowsTheCatalogue();
+    void placeholdersDoNothing();
+    void textEntryLoadsItsFile();
+    void missingFileIsReported();
+    void exitClosesTheWindow();
+
+private:
+    TForm1 *m_form = nullptr;
+};
+
+void TestMainWindow::init()
+{
+    m_form = new TForm1;
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+}
+
+void TestMainWindow::cleanup()
+{
+    delete m_form;
+    m_form = nullptr;
+}
+
+void TestMainWindow::window()
+{
+    QCOMPARE(Form1, m_form);
+    QCOMPARE(m_form->windowTitle(), kCaption);
+    QVERIFY(m_form->windowState() & Qt::WindowMaximized);
+    QCOMPARE(m_form->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(m_form->font().pointSize(), 8);
+    QCOMPARE(m_form->centralWidget(), m_form->RE);
+    QCOMPARE(m_form->RE->objectName(), QStringLiteral("RE"));
+    QCOMPARE(m_form->RE->font().family(), QStringLiteral("Lucida Console"));
+    QCOMPARE(m_form->RE->font().pixelSize(), 13);
+    QCOMPARE(m_form->RE->textLength(), 0);
+    // The pane is where the focus goes first.
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->RE);
+    QCOMPARE(m_form->StatusBar1->height(), 19);
+}
+
+void TestMainWindow::restoredGeometry()
+{
+    m_form->showNormal();
+    QTRY_VERIFY(!(m_form->windowState() & Qt::WindowMaximized));
+    QCOMPARE(m_form->frameGeometry(), QRect(257, 159, 696, 456));
+}
+
+void TestMainWindow::statusBarKeepsItsText()
+{
+    QCOMPARE(m_form->StatusBar1->simpleText(), kStatus);
+    // Menu hover sends status tips; they must not replace the text.
+    QStatusTipEvent tip(QStringLiteral("something else"));
+    QCoreApplication::sendEvent(m_form->N83, &tip);
+    QCoreApplication::sendEvent(m_form, &tip);
+    m_form->N4->actions().first()->hover();
+    QCOMPARE(m_form->StatusBar1->currentMessage(), QString());
+    QCOMPARE(m_form->StatusBar1->simpleText(), kStatus);
+    const auto labels = m_form->StatusBar1->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 1);
+    QVERIFY(labels.first()->isVisible());
+}
+
+void TestMainWindow::menuBar_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("items"); // object names of the items in order
+    QTest::newRow("N1") << "N1" << "Файл" << QStringList{"N83", "N82", "N2"};
+    QTest::newRow("N3") << "N3" << "Аккорды" << QStringList{};
+    QTest::newRow("N4") << "N4" << "Тексты" << QStringList{};
+    QTest::newRow("N5") << "N5" << "?" << QStringList{"N8", "N9"};
+}
+
+void TestMainWindow::menuBar()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, title);
+    QFETCH(QStringList, items);
+    const QStringList order{"N1", "N3", "N4", "N5"};
+    const QList<QAction *> top = m_form->MainMenu1->actions();
+    QCOMPARE(top.size(), 4);
+    QMenu *m = top.at(order.indexOf(menu))->menu();
+    QVERIFY(m);
+    QCOMPARE(m->objectName(), menu);
+    QCOMPARE(m->title(), title);
+    if (items.isEmpty())
+        return;
+    QStringList names;
+    for (QAction *a : m->actions())
+        names << a->objectName();
+    QCOMPARE(names, items);
+    if (menu == QLatin1String("N1")) {
+        QCOMPARE(m_form->N83->text(), QStringLiteral("Печать"));
+        QVERIFY(m_form->N82->isSeparator());
+        QCOMPARE(m_form->N2->text(), QStringLiteral("Выход"));
+    } else {
+        QCOMPARE(m_form->N8->text(), QStringLiteral("Справка..."));
+        QCOMPARE(m_form->N9->text(), QStringLiteral("О программе..."));
+    }
+}
+
+void TestMainWindow::menuItemsAreBare()
+{
+    QList<QAction *> actions = m_form->MainMenu1->actions();
+    for (QMenu *m : {m_form->N1, m_form->N3, m_form->N4, m_form->N5})
+        actions += allActions(m);
+    for (QAction *a : actions) {
+        const QString text = a->menu() ? a->menu()->title() : a->text();
+        QVERIFY2(!text.contains(QLatin1Char('&')), qPrintable(text));
+        QVERIFY2(a->shortcut().isEmpty(), qPrintable(text));
+        QVERIFY2(!a->isCheckable(), qPrintable(text));
+        QVERIFY2(a->icon().isNull(), qPrintable(text));
+        QVERIFY2(a->statusTip().isEmpty(), qPrintable(text));
+        QVERIFY2(a->isEnabled() && a->isVisible(), qPrintable(text));
+    }
+}
+
+void TestMainWindow::textsMenuFollowsTheCatalogue()
+{
+    const auto &albums = TSongCatalogue::instance().albums();
+    const QList<QAction *> items = m_form->N4->actions();
+    QCOMPARE(items.size(), albums.size());
+    for (qsizetype i = 0; i < albums.size(); ++i) {
+        const TAlbumEntry &album = albums[i];
+        QAction *item = items[i];
+        QMenu *sub = item->menu();
+        QCOMPARE(sub ? sub->title() : item->text(), album.caption);
+        QCOMPARE(sub != nullptr, !album.entries.isEmpty());
+        if (!sub)
+            continue;
+        const QList<QAction *> entries = sub->actions();
+        QCOMPARE(entries.size(), album.entries.size());
+        for (qsizetype e = 0; e < entries.size(); ++e)
+            QCOMPARE(entries[e]->text(), album.entries[e].caption);
+    }
+    QCOMPARE(items.at(14)->menu()->actions().size(), 1); // the remix album: its note only
+}
+
+void TestMainWindow::chordsMenuFollowsTheCatalogue()
+{
+    const auto &chords = TSongCatalogue::instance().chordAlbums();
+    const QList<QAction *> items = m_form->N3->actions();
+    QCOMPARE(items.size(), chords.size());
+    for (qsizetype i = 0; i < chords.size(); ++i) {
+        QMenu *sub = items[i]->menu();
+        QCOMPARE(sub ? sub->title() : items[i]->text(), chords[i].caption);
+        QCOMPARE(sub ? sub->actions().size() : 0, chords[i].children.size());
+    }
+    QCOMPARE(items.last()->menu()->actions().size(), 7);
+}
+
+void TestMainWindow::placeholdersDoNothing()
+{
+    ScratchCwd cwd;
+    cwd.write(QStringLiteral("data/text/1989brumvel/1.rtf"), rtfText("first song"));
+    m_form->N4->actions().first()->menu()->actions().first()->trigger();
+    QCOMPARE(m_form->RE->toPlainText(), QStringLiteral("first song"));
+
+    QList<QAction *> idle = allActions(m_form->N3);
+    idle.append(m_form->N8);
+    for (int album : {12, 13, 14, 16})
+        idle.append(m_form->N4->actions().at(album - 1));
+    for (QAction *a : idle) {
+        if (a->menu())
+            continue;
+        const SeenBox box = answerMessageBox([&] { runAsCommand(a, [a] { a->trigger(); }); });
+        QVERIFY2(!box.shown, qPrintable(a->text()));
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(m_form->RE->toPlainText(), QStringLiteral("first song"));
+    }
+    QVERIFY(m_form->isVisible());
+}
+
+void TestMainWindow::textEntryLoadsItsFile()
+{
+    ScratchCwd cwd;
+    cwd.write(QStringLiteral("data/text/1989brumvel/3.rtf"), rtfText("third song"));
+    cwd.write(QStringLiteral("data/text/1999Ulbrek/1.rtf"), rtfText("remix note"));
+    QAction *third = m_form->N4->actions().at(0)->menu()->actions().at(2);
+    const SeenBox box = answerMessageBox([&] { runAsCommand(third, [third] { third->trigger(); }); });
+    QVERIFY(!box.shown);
+    QCOMPARE(m_form->RE->toPlainText(), QStringLiteral("third song"));
+    QCOMPARE(m_form->windowTitle(), kCaption);
+    QCOMPARE(m_form->StatusBar1->simpleText(), kStatus);
+    QVERIFY(!third->isChecked());
+
+    const auto &albums = TSongCatalogue::instance().albums();
+    m_form->LoadText(albums[14], albums[14].entries.first());
+    QCOMPARE(m_form->RE->toPlainText(), QStringLiteral("remix note"));
+}
+
+void TestMainWindow::missingFileIsReported()
+{
+    ScratchCwd cwd;
+    cwd.write(QStringLiteral("data/text/1989brumvel/2.rtf"), rtfText("second song"));
+    QList<QAction *> entries = m_form->N4->actions().at(0)->menu()->actions();
+    entries.at(1)->trigger();
+    QAction *first = entries.at(0);
+    const SeenBox box = answerMessageBox([&] { runAsCommand(first, [first] { first->trigger(); }); });
+    QVERIFY(box.shown);
+    QCOMPARE(box.text, QStringLiteral("Cannot open file data/text/1989brumvel/1.rtf."));
+    QCOMPARE(box.title, Application()->title());
+    // The program goes on, still showing what it showed.
+    QCOMPARE(m_form->RE->toPlainText(), QStringLiteral("second song"));
+    QVERIFY(m_form->isVisible());
+}
+
+void TestMainWindow::exitClosesTheWindow()
+{
+    QVERIFY(m_form->isVisible());
+    m_form->N2->trigger();
+    QVERIFY(!m_form->isVisible());
+}
+
+BRUMVEL_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
