@@ -1,4 +1,206 @@
-int main()
+// brumvel-data: the data set as the songbook sees it, for the people who maintain it and for tests.
+//   paths          every text entry: album number, album, entry, kind, path (tab-separated)
+//   text FILE      the text the pane holds after loading FILE, paragraphs on their own lines
+//   dump FILE      the document as JSON lines, one per paragraph, with its runs' formats
+//   check [ROOT]   every entry's file exists, reads as RTF and decodes cleanly; no stray files
+
+#include "catalogue/tsongcatalogue.h"
+#include "platform/exception.h"
+#include "platform/tapplication.h"
+#include "platform/trichedit.h"
+#include "viewer/textpane.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <cstdio>
+
+namespace {
+
+void write(FILE *stream, const QString &text)
 {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+int usage()
+{
+    write(stderr, QStringLiteral("usage: brumvel-data paths | text FILE | dump FILE | check [ROOT]\n"));
+    return 2;
+}
+
+// The pane's text with paragraph and line ends as newlines; embedded objects are not text.
+QString paneText(const QTextDocument &doc)
+{
+    QString text = doc.toRawText();
+    QString out;
+    out.reserve(text.size() + 1);
+    for (QChar c : std::as_const(text)) {
+        switch (c.unicode()) {
+        case 0xfdd0: // frame (table) boundaries
+        case 0xfdd1:
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+            out += QLatin1Char('\n');
+            break;
+        case QChar::ObjectReplacementCharacter:
+            break;
+        default:
+            out += c;
+        }
+    }
+    if (!out.endsWith(QLatin1Char('\n')))
+        out += QLatin1Char('\n');
+    return out;
+}
+
+QString alignment(Qt::Alignment a)
+{
+    if (a & Qt::AlignHCenter)
+        return QStringLiteral("center");
+    if (a & Qt::AlignJustify)
+        return QStringLiteral("justify");
+    if (a & Qt::AlignRight)
+        return QStringLiteral("right");
+    return QStringLiteral("left");
+}
+
+QJsonObject runObject(const QTextCharFormat &format, const QFont &defaultFont, const QString &text)
+{
+    const QFont font = format.font().resolve(defaultFont);
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
+    QJsonObject run;
+    run[QLatin1String("font")] = font.family();
+    run[QLatin1String("size")] = points;
+    run[QLatin1String("bold")] = font.bold();
+    run[QLatin1String("italic")] = font.italic();
+    run[QLatin1String("underline")] = font.underline();
+    run[QLatin1String("strike")] = font.strikeOut();
+    run[QLatin1String("color")] = format.foreground().style() == Qt::NoBrush
+                                      ? QJsonValue(QJsonValue::Null)
+                                      : QJsonValue(format.foreground().color().name());
+    run[QLatin1String("text")] = text;
+    return run;
+}
+
+QByteArray dumpDocument(const QTextDocument &doc)
+{
+    QByteArray out;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat bf = block.blockFormat();
+        QJsonObject para;
+        para[QLatin1String("align")] = alignment(bf.alignment());
+        para[QLatin1String("left")] = bf.leftMargin();
+        para[QLatin1String("right")] = bf.rightMargin();
+        para[QLatin1String("first")] = bf.textIndent();
+        QJsonArray runs;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid())
+                runs.append(runObject(fragment.charFormat(), doc.defaultFont(), fragment.text()));
+        }
+        para[QLatin1String("runs")] = runs;
+        out += QJsonDocument(para).toJson(QJsonDocument::Compact) + '\n';
+    }
+    return out;
+}
+
+int paths()
+{
+    const auto &albums = TSongCatalogue::instance().albums();
+    for (qsizetype a = 0; a < albums.size(); ++a) {
+        for (const TTextEntry &entry : albums[a].entries) {
+            write(stdout, QString::number(a + 1) + QLatin1Char('\t') + albums[a].caption
+                              + QLatin1Char('\t') + entry.caption + QLatin1Char('\t')
+                              + (entry.kind == TEntryKind::Song ? QLatin1String("song")
+                                                                : QLatin1String("note"))
+                              + QLatin1Char('\t') + TextPath(albums[a], entry) + QLatin1Char('\n'));
+        }
+    }
     return 0;
+}
+
+int check(const QString &root)
+{
+    int problems = 0;
+    auto report = [&problems](const QString &path, const char *what) {
+        write(stdout, path + QLatin1String(": ") + QLatin1String(what) + QLatin1Char('\n'));
+        ++problems;
+    };
+    TRichEdit pane;
+    QSet<QString> named;
+    for (const TAlbumEntry &album : TSongCatalogue::instance().albums()) {
+        for (const TTextEntry &entry : album.entries) {
+            const QString path = TextPath(album, entry);
+            named.insert(QDir::cleanPath(path));
+            QFile file(root + QLatin1Char('/') + path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                report(path, "missing or unreadable");
+                continue;
+            }
+            if (!pane.streamIn(file, TRichEdit::StreamFormat::RichText)) {
+                report(path, "not read as RTF");
+                continue;
+            }
+            if (pane.document()->toRawText().contains(QChar::ReplacementCharacter))
+                report(path, "text holds a replacement character");
+        }
+    }
+    const QDir base(root);
+    QDirIterator it(root + QLatin1String("/data/text"), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString rel = QDir::cleanPath(base.relativeFilePath(it.next()));
+        if (!named.contains(rel))
+            report(rel, "not named by the catalogue");
+    }
+    write(stdout, problems ? QString::number(problems) + QLatin1String(" problems\n")
+                           : QString::number(named.size()) + QLatin1String(" texts ok\n"));
+    return problems ? 1 : 0;
+}
+
+int run(const QStringList &args)
+{
+    if (args.size() == 1 && args[0] == QLatin1String("paths"))
+        return paths();
+    if (args.size() <= 2 && !args.isEmpty() && args[0] == QLatin1String("check"))
+        return check(args.size() == 2 ? args[1] : QStringLiteral("."));
+    if (args.size() == 2 && (args[0] == QLatin1String("text") || args[0] == QLatin1String("dump"))) {
+        TRichEdit pane;
+        loadFromFile(pane, args[1]);
+        if (args[0] == QLatin1String("text")) {
+            write(stdout, paneText(*pane.document()));
+        } else {
+            const QByteArray json = dumpDocument(*pane.document());
+            std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+        }
+        return 0;
+    }
+    return usage();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A tool for terminals and scripts: no display needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    TApplication app(argv[0]);
+    try {
+        return run(args);
+    } catch (const Exception &error) {
+        write(stderr, TApplication::errorBoxText(error.message()) + QLatin1Char('\n'));
+        return 1;
+    }
 }

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the songbook needs, only those missing, quietly.
+#   scripts/deps.sh run    what building and running the songbook needs
+#   scripts/deps.sh test   that and everything the test suite, fuzzers and benchmarks need
+set -euo pipefail
+
+run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+          libjpeg62-turbo-dev libqt6gui6 qt6-qpa-plugins fonts-dejavu-core fonts-liberation2)
+test_pkgs=(clang libclang-rt-14-dev libbenchmark-dev cups cups-client cups-bsd
+           printer-driver-cups-pdf poppler-utils xvfb xauth python3)
+
+pkgs=("${run_pkgs[@]}")
+[ "${1:-run}" = test ] && pkgs+=("${test_pkgs[@]}")
+
+missing=()
+for p in "${pkgs[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,203 @@
+#include "catalogue/tsongcatalogue.h"
+
+#include <QSet>
+#include <QTest>
+
+class TestCatalogue : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void albums_data();
+    void albums();
+    void paths_data();
+    void paths();
+    void counts();
+    void entriesAreNumberedInOrder();
+    void noTwoEntriesShareAPath();
+    void captionsHaveTheirForm();
+    void compilationRepeatsEarlierTitles();
+    void chordAlbums();
+};
+
+const TAlbumEntry &album(int number)
+{
+    return TSongCatalogue::instance().albums().at(number - 1);
+}
+
+void TestCatalogue::albums_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("songs");
+    QTest::addColumn<QString>("captionEnd");
+
+    const struct
+    {
+        int number;
+        const char *folder;
+        int songs;
+        const char *end;
+    } rows[] = {
+        {1, "1989brumvel", 14, "\" - 1989 "}, {2, "1989tolvik", 10, "\" - 1989 "},
+        {3, "1990kremza", 12, "\" - 1990 "},  {4, "1990dunar", 14, "\" - 1990 "},
+        {5, "1991zelvo", 14, "\" - 1991 "},   {6, "1992parsen", 12, "\" - 1992 "},
+        {7, "1993vomik", 13, "\" - 1993 "},   {8, "1994lurda", 13, "\" 1994 "},
+        {9, "1994sintor", 10, "\" 1994 "},    {10, "1996grabel", 13, "\" 1996 "},
+        {11, "1996ravix1", 19, "\" - 1996 "}, {12, "", 0, "\" - 1996 "},
+        {13, "", 0, "\" - 1997 "},            {14, "", 0, "\" - 1998 "},
+        {15, "1999Ulbrek", 0, "\" - 1998 "},  {16, "", 0, "\" - 2000 "},
+    };
+    for (const auto &r : rows) {
+        QTest::addRow("album %d", r.number) << r.number << QString::fromLatin1(r.folder)
+                                            << r.songs << QString::fromLatin1(r.end);
+    }
+}
+
+void TestCatalogue::albums()
+{
+    QFETCH(int, number);
+    QFETCH(QString, folder);
+    QFETCH(int, songs);
+    QFETCH(QString, captionEnd);
+
+    const TAlbumEntry &a = album(number);
+    QCOMPARE(a.folder, folder);
+    QVERIFY2(a.caption.startsWith(QLatin1Char('"')), qPrintable(a.caption));
+    QVERIFY2(a.caption.endsWith(captionEnd), qPrintable(a.caption));
+    // One trailing blank only, and only one dash at most.
+    QVERIFY(!a.caption.endsWith(QLatin1String("  ")));
+
+    int songCount = 0;
+    for (const TTextEntry &e : a.entries)
+        songCount += e.kind == TEntryKind::Song;
+    QCOMPARE(songCount, songs);
+    if (folder.isEmpty()) {
+        QVERIFY(a.entries.isEmpty());
+    } else {
+        // The note comes last, numbered one past the last song.
+        QCOMPARE(a.entries.size(), songs + 1);
+        QCOMPARE(a.entries.last().kind, TEntryKind::Note);
+        QCOMPARE(a.entries.last().number, songs + 1);
+        QVERIFY(a.entries.last().caption == QStringLiteral("Об альбоме")
+                || a.entries.last().caption == QStringLiteral("Об альбоме "));
+    }
+}
+
+void TestCatalogue::paths_data()
+{
+    QTest::addColumn<int>("albumNumber");
+    QTest::addColumn<int>("entryIndex"); // 1-based; -1 = the album's note
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("album 1, song 3") << 1 << 3 << QStringLiteral("data/text/1989brumvel/3.rtf");
+    QTest::newRow("album 1, its note") << 1 << -1 << QStringLiteral("data/text/1989brumvel/15.rtf");
+    QTest::newRow("album 15, its note") << 15 << -1 << QStringLiteral("data/text/1999Ulbrek/1.rtf");
+    QTest::newRow("album 11, last song") << 11 << 19
+                                         << QStringLiteral("data/text/1996ravix1/19.rtf");
+    QTest::newRow("album 9, its note") << 9 << -1 << QStringLiteral("data/text/1994sintor/11.rtf");
+    QTest::newRow("album 10, song 10") << 10 << 10
+                                       << QStringLiteral("data/text/1996grabel/10.rtf");
+}
+
+void TestCatalogue::paths()
+{
+    QFETCH(int, albumNumber);
+    QFETCH(int, entryIndex);
+    QFETCH(QString, path);
+    const TAlbumEntry &a = album(albumNumber);
+    const TTextEntry &e = entryIndex < 0 ? a.entries.last() : a.entries.at(entryIndex - 1);
+    QCOMPARE(TextPath(a, e), path);
+}
+
+void TestCatalogue::counts()
+{
+    const TSongCatalogue &c = TSongCatalogue::instance();
+    QCOMPARE(c.albums().size(), 16);
+    QCOMPARE(c.chordAlbums().size(), 12);
+    int songs = 0, notes = 0, blankNotes = 0, remarks = 0;
+    for (const TAlbumEntry &a : c.albums()) {
+        for (const TTextEntry &e : a.entries) {
+            if (e.kind == TEntryKind::Song) {
+                ++songs;
+                remarks += e.caption.endsWith(QLatin1Char(')'));
+            } else {
+                ++notes;
+                blankNotes += e.caption.endsWith(QLatin1Char(' '));
+            }
+        }
+    }
+    QCOMPARE(songs, 144);
+    QCOMPARE(notes, 12);
+    QCOMPARE(blankNotes, 6);
+    QCOMPARE(remarks, 3);
+    // Album 15 holds only its note.
+    QCOMPARE(album(15).entries.size(), 1);
+    QCOMPARE(album(15).entries.first().kind, TEntryKind::Note);
+}
+
+void TestCatalogue::entriesAreNumberedInOrder()
+{
+    for (const TAlbumEntry &a : TSongCatalogue::instance().albums()) {
+        for (qsizetype i = 0; i < a.entries.size(); ++i)
+            QCOMPARE(a.entries[i].number, int(i + 1));
+    }
+}
+
+void TestCatalogue::noTwoEntriesShareAPath()
+{
+    QSet<QString> seen;
+    for (const TAlbumEntry &a : TSongCatalogue::instance().albums()) {
+        for (const TTextEntry &e : a.entries) {
+            const QString path = TextPath(a, e);
+            QVERIFY2(!seen.contains(path), qPrintable(path));
+            seen.insert(path);
+        }
+    }
+    QCOMPARE(seen.size(), 156);
+}
+
+void TestCatalogue::captionsHaveTheirForm()
+{
+    for (const TAlbumEntry &a : TSongCatalogue::instance().albums()) {
+        for (const TTextEntry &e : a.entries) {
+            if (e.kind != TEntryKind::Song)
+                continue;
+            // "Title" or "Title" (remark); a menu caption must carry no accelerator mark.
+            QVERIFY2(e.caption.startsWith(QLatin1Char('"')), qPrintable(e.caption));
+            QVERIFY2(e.caption.endsWith(QLatin1Char('"')) || e.caption.endsWith(QLatin1Char(')')),
+                     qPrintable(e.caption));
+            QVERIFY(!e.caption.contains(QLatin1Char('&')));
+            QVERIFY(!TSongCatalogue::songTitle(e).isEmpty());
+            QVERIFY(!TSongCatalogue::songTitle(e).contains(QLatin1Char('"')));
+        }
+    }
+    QCOMPARE(TSongCatalogue::songTitle(album(3).entries.at(11)), QStringLiteral("Колокол"));
+}
+
+void TestCatalogue::compilationRepeatsEarlierTitles()
+{
+    QSet<QString> earlier;
+    for (int n = 1; n <= 10; ++n) {
+        for (const TTextEntry &e : album(n).entries)
+            earlier.insert(e.caption);
+    }
+    for (const TTextEntry &e : album(11).entries) {
+        if (e.kind == TEntryKind::Song)
+            QVERIFY2(earlier.contains(e.caption), qPrintable(e.caption));
+    }
+}
+
+void TestCatalogue::chordAlbums()
+{
+    const auto &chords = TSongCatalogue::instance().chordAlbums();
+    const int sources[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 16};
+    for (int i = 0; i < 12; ++i) {
+        QCOMPARE(chords[i].caption, album(sources[i]).caption);
+        QCOMPARE(chords[i].children.size(), i == 11 ? 7 : 0);
+    }
+    for (const QString &child : chords.last().children)
+        QVERIFY(child.startsWith(QLatin1Char('"')) && child.endsWith(QLatin1Char('"')));
+}
+
+QTEST_APPLESS_MAIN(TestCatalogue)
+#include "tst_catalogue.moc"
