@@ -1,0 +1,44 @@
+#pragma once
+// Code pages of RTF text: which one a font or header means, and decoding bytes in it through
+// Qt's converters (ICU-backed), plus the symbol fonts, whose glyphs are not a code page.
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <memory>
+#include <unordered_map>
+
+class QStringDecoder;
+
+namespace Rtf {
+
+class Codepages {
+public:
+    // Pseudo code pages for fonts that draw symbols instead of letters.
+    static constexpr int kSymbol = -2;
+    static constexpr int kWingdings = -3;
+
+    Codepages();
+    ~Codepages();
+    Codepages(const Codepages &) = delete;
+    Codepages &operator=(const Codepages &) = delete;
+
+    // The code page of \fcharsetN, or 0 when the charset means "the document's".
+    static int fromCharset(int charset);
+    // The code page an old font name suffix implies ("Arial Cyr"), or 0.
+    static int fromFontName(QStringView name);
+
+    // True when bytes in this code page can be decoded.
+    bool isUsable(int codepage);
+    // Decodes bytes; an unknown code page falls back to Windows-1252.
+    QString decode(int codepage, QByteArrayView bytes);
+
+private:
+    QStringDecoder *decoder(int codepage);
+    std::unordered_map<int, std::unique_ptr<QStringDecoder>> m_decoders;
+};
+
+// The character a symbol font shows for a byte (or a U+F0xx private-use code).
+char16_t symbolChar(int codepage, unsigned char byte);
+
+} // namespace Rtf

@@ -1,0 +1,281 @@
+#include "platform/rtf/rtfdocumentsink.h"
+
+#include <QTextDocument>
+#include <QTextTable>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+// Document units are pixels at 96 dpi; RTF measures in twips, 1440 to the inch.
+constexpr double kTwipsPerPixel = 15.0;
+// Columns of one QTextTable; wider rows are cut (their cells' text joins the last column).
+constexpr int kMaxColumns = 1024;
+} // namespace
+
+namespace Rtf {
+
+DocumentSink::DocumentSink(QTextDocument &doc)
+    : m_doc(doc) {
+    m_doc.clear();
+    m_place.cursor = QTextCursor(&m_doc);
+    m_place.cursor.beginEditBlock();
+}
+
+DocumentSink::~DocumentSink() {
+    if (!m_finished)
+        finish(ParaStyle());
+}
+
+QTextCharFormat DocumentSink::charFormat(const CharStyle &style) {
+    QTextCharFormat f;
+    if (!style.family.isEmpty())
+        f.setFontFamilies({style.family});
+    if (style.halfPoints > 0)
+        f.setFontPointSize(style.halfPoints / 2.0);
+    if (style.bold)
+        f.setFontWeight(QFont::Bold);
+    if (style.italic)
+        f.setFontItalic(true);
+    if (style.strike)
+        f.setFontStrikeOut(true);
+    switch (style.underline) {
+    case Underline::None:
+        break;
+    case Underline::Single:
+    case Underline::Double: // Qt draws no double line
+        f.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+        break;
+    case Underline::Dotted:
+        f.setUnderlineStyle(QTextCharFormat::DotLine);
+        break;
+    case Underline::Dashed:
+        f.setUnderlineStyle(QTextCharFormat::DashUnderline);
+        break;
+    case Underline::DashDot:
+        f.setUnderlineStyle(QTextCharFormat::DashDotLine);
+        break;
+    case Underline::Wave:
+        f.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        break;
+    }
+    if (style.vertical == VerticalAlign::Super)
+        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (style.vertical == VerticalAlign::Sub)
+        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (style.caps == Caps::All)
+        f.setFontCapitalization(QFont::AllUppercase);
+    else if (style.caps == Caps::Small)
+        f.setFontCapitalization(QFont::SmallCaps);
+    if (style.foreground.isValid())
+        f.setForeground(style.foreground);
+    if (style.background.isValid())
+        f.setBackground(style.background);
+    if (!style.link.isEmpty()) {
+        // Shown as a link; the pane never follows it.
+        f.setAnchor(true);
+        f.setAnchorHref(style.link);
+    }
+    return f;
+}
+
+QTextBlockFormat DocumentSink::blockFormat(const ParaStyle &style) {
+    QTextBlockFormat f;
+    switch (style.align) {
+    case Align::Left:
+        f.setAlignment(Qt::AlignLeft);
+        break;
+    case Align::Right:
+        f.setAlignment(Qt::AlignRight);
+        break;
+    case Align::Center:
+        f.setAlignment(Qt::AlignHCenter);
+        break;
+    case Align::Justify:
+        f.setAlignment(Qt::AlignJustify);
+        break;
+    }
+    if (style.leftTwips)
+        f.setLeftMargin(style.leftTwips / kTwipsPerPixel);
+    if (style.rightTwips)
+        f.setRightMargin(style.rightTwips / kTwipsPerPixel);
+    if (style.firstLineTwips)
+        f.setTextIndent(style.firstLineTwips / kTwipsPerPixel);
+    if (style.spaceBeforeTwips)
+        f.setTopMargin(style.spaceBeforeTwips / kTwipsPerPixel);
+    if (style.spaceAfterTwips)
+        f.setBottomMargin(style.spaceAfterTwips / kTwipsPerPixel);
+    if (style.lineSpacing != 0) {
+        if (style.lineMultiple && style.lineSpacing > 0)
+            f.setLineHeight(style.lineSpacing * 100.0 / 240.0,
+                            QTextBlockFormat::ProportionalHeight);
+        else if (style.lineSpacing > 0)
+            f.setLineHeight(style.lineSpacing / kTwipsPerPixel, QTextBlockFormat::MinimumHeight);
+        else
+            f.setLineHeight(-style.lineSpacing / kTwipsPerPixel, QTextBlockFormat::FixedHeight);
+    }
+    if (!style.tabs.isEmpty()) {
+        QList<QTextOption::Tab> tabs;
+        for (const TabStop &t : style.tabs) {
+            QTextOption::TabType type = QTextOption::LeftTab;
+            if (t.kind == TabStop::Right)
+                type = QTextOption::RightTab;
+            else if (t.kind == TabStop::Center)
+                type = QTextOption::CenterTab;
+            else if (t.kind == TabStop::Decimal)
+                type = QTextOption::DelimiterTab;
+            tabs.append(
+                QTextOption::Tab(t.twips / kTwipsPerPixel, type,
+                                 type == QTextOption::DelimiterTab ? QChar(u'.') : QChar()));
+        }
+        f.setTabPositions(tabs);
+    }
+    if (style.keepTogether)
+        f.setNonBreakableLines(true);
+    if (style.pageBreakBefore)
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    return f;
+}
+
+void DocumentSink::flushRun() {
+    if (m_run.isEmpty())
+        return;
+    if (!m_haveFormat || !(m_formatStyle == m_runStyle)) {
+        m_format = charFormat(m_runStyle);
+        m_formatStyle = m_runStyle;
+        m_haveFormat = true;
+    }
+    m_place.cursor.insertText(m_run, m_format);
+    m_run.clear();
+}
+
+void DocumentSink::startContent() {
+    if (m_place.pendingBreak) {
+        flushRun();
+        m_place.cursor.insertBlock();
+        m_place.pendingBreak = false;
+    }
+    m_place.blockEmpty = false;
+}
+
+void DocumentSink::text(QStringView text, const CharStyle &style) {
+    if (text.isEmpty())
+        return;
+    if (!m_run.isEmpty() && !(style == m_runStyle))
+        flushRun();
+    startContent();
+    if (m_run.isEmpty())
+        m_runStyle = style;
+    m_run.append(text);
+}
+
+void DocumentSink::paragraphEnd(const ParaStyle &style) {
+    flushRun();
+    if (m_place.pendingBreak) {
+        m_place.cursor.insertBlock();
+        m_place.pendingBreak = false;
+    }
+    m_place.cursor.setBlockFormat(blockFormat(style));
+    m_place.pendingBreak = true;
+    m_place.blockEmpty = true;
+}
+
+void DocumentSink::picture(const QImage &image, QSizeF sizeTwips, const CharStyle &style) {
+    flushRun();
+    startContent();
+    const QUrl name(QStringLiteral("rtf-picture:%1").arg(++m_images));
+    m_doc.addResource(QTextDocument::ImageResource, name, image);
+    QTextImageFormat f;
+    f.merge(charFormat(style));
+    f.setName(name.toString());
+    f.setWidth(sizeTwips.width() / kTwipsPerPixel);
+    f.setHeight(sizeTwips.height() / kTwipsPerPixel);
+    m_place.cursor.insertImage(f);
+}
+
+void DocumentSink::replay(const std::vector<CellItem> &items) {
+    for (const CellItem &item : items) {
+        switch (item.kind) {
+        case CellItem::Text:
+            text(item.text, item.charStyle);
+            break;
+        case CellItem::ParagraphEnd:
+            paragraphEnd(item.paraStyle);
+            break;
+        case CellItem::Picture:
+            picture(item.image, item.sizeTwips, item.charStyle);
+            break;
+        case CellItem::NestedTable:
+            table(*item.table);
+            break;
+        }
+    }
+}
+
+void DocumentSink::table(const Table &t) {
+    int columns = 0;
+    const Row *widest = nullptr;
+    for (const Row &r : t.rows) {
+        if (int(r.cells.size()) > columns) {
+            columns = int(r.cells.size());
+            widest = &r;
+        }
+    }
+    columns = std::min(columns, kMaxColumns);
+    if (columns == 0)
+        return;
+    flushRun();
+    // The table goes after the current paragraph, never into the middle of it.
+    if (m_place.pendingBreak || !m_place.blockEmpty || m_place.cursor.block().length() > 1) {
+        m_place.cursor.insertBlock();
+        m_place.pendingBreak = false;
+    }
+    QTextTableFormat tf;
+    tf.setBorder(1);
+    tf.setBorderCollapse(true);
+    tf.setCellPadding(2);
+    tf.setCellSpacing(0);
+    tf.setAlignment(Qt::AlignLeft);
+    if (widest && widest->cellRightTwips.size() >= columns) {
+        QList<QTextLength> widths;
+        int left = 0;
+        for (int c = 0; c < columns; ++c) {
+            const int right = widest->cellRightTwips[c];
+            widths.append(
+                QTextLength(QTextLength::FixedLength, std::max(right - left, 15) / kTwipsPerPixel));
+            left = std::max(left, right);
+        }
+        tf.setColumnWidthConstraints(widths);
+    }
+    QTextTable *table = m_place.cursor.insertTable(int(t.rows.size()), columns, tf);
+    const Place outer = m_place;
+    for (int r = 0; r < int(t.rows.size()); ++r) {
+        const Row &row = t.rows[size_t(r)];
+        for (int c = 0; c < int(row.cells.size()); ++c) {
+            m_place = Place();
+            m_place.cursor = table->cellAt(r, std::min(c, columns - 1)).lastCursorPosition();
+            m_place.blockEmpty = m_place.cursor.block().length() <= 1;
+            if (!m_place.blockEmpty)
+                m_place.pendingBreak = true; // a merged surplus cell starts a new paragraph
+            replay(row.cells[size_t(c)].items);
+            flushRun();
+        }
+    }
+    m_place = outer;
+    m_place.cursor = table->lastCursorPosition();
+    m_place.cursor.movePosition(QTextCursor::NextBlock);
+    m_place.pendingBreak = false;
+    m_place.blockEmpty = true;
+}
+
+void DocumentSink::finish(const ParaStyle &style) {
+    if (m_finished)
+        return;
+    flushRun();
+    if (!m_place.pendingBreak && !m_place.blockEmpty)
+        m_place.cursor.setBlockFormat(blockFormat(style));
+    m_place.cursor.endEditBlock();
+    m_finished = true;
+}
+
+} // namespace Rtf

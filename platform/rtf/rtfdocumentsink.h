@@ -1,0 +1,51 @@
+#pragma once
+// Builds a QTextDocument from what the reader hands on, through one cursor inside one edit
+// block, inserting runs of one format together.
+
+#include "platform/rtf/rtfsink.h"
+
+#include <QTextCharFormat>
+#include <QTextCursor>
+
+class QTextDocument;
+
+namespace Rtf {
+
+class DocumentSink final : public Sink {
+public:
+    // Clears doc and starts an edit block; finish() ends it.
+    explicit DocumentSink(QTextDocument &doc);
+    ~DocumentSink() override;
+
+    void text(QStringView text, const CharStyle &style) override;
+    void paragraphEnd(const ParaStyle &style) override;
+    void picture(const QImage &image, QSizeF sizeTwips, const CharStyle &style) override;
+    void table(const Table &table) override;
+    void finish(const ParaStyle &style) override;
+
+    static QTextCharFormat charFormat(const CharStyle &style);
+    static QTextBlockFormat blockFormat(const ParaStyle &style);
+
+private:
+    // Where text goes: the body or one table cell.
+    struct Place {
+        QTextCursor cursor;
+        bool pendingBreak = false; // a paragraph ended; its successor is not made yet
+        bool blockEmpty = true;
+    };
+    void flushRun();
+    void startContent();
+    void replay(const std::vector<CellItem> &items);
+
+    QTextDocument &m_doc;
+    Place m_place;
+    QString m_run;
+    CharStyle m_runStyle;
+    CharStyle m_formatStyle;
+    QTextCharFormat m_format;
+    bool m_haveFormat = false;
+    bool m_finished = false;
+    int m_images = 0;
+};
+
+} // namespace Rtf

@@ -1,0 +1,1507 @@
+#include "platform/rtf/rtfparser.h"
+
+#include "platform/rtf/rtfcodepage.h"
+#include "platform/rtf/rtfsink.h"
+#include "platform/rtf/rtftokenizer.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImageReader>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace {
+// Deeper nesting is never written by real programs; beyond it groups share the deepest state.
+constexpr int kMaxGroupDepth = 1000;
+// Tables indexed by number are kept sparse but capped, so a huge table cannot eat memory.
+constexpr int kMaxFonts = 8192;
+constexpr int kMaxColors = 8192;
+constexpr int kMaxStyles = 4096;
+// Words recorded per style definition; real ones hold a few dozen.
+constexpr int kMaxStyleWords = 256;
+// \sbasedon chains longer than this are cycles or nonsense.
+constexpr int kMaxStyleChain = 32;
+// \ucN beyond this is nonsense; the skip would eat the document.
+constexpr int kMaxUnicodeSkip = 16;
+// A field instruction holds a name and a few switches; longer is not worth keeping.
+constexpr int kMaxFieldInstruction = 4096;
+// Fields kept at once; more nesting than this is an attack, not a document.
+constexpr int kMaxFields = 1024;
+// Encoded picture data kept per picture; larger pictures are dropped, not shown.
+constexpr qsizetype kMaxPictureBytes = 64 * 1024 * 1024;
+// Decoded pictures larger than this (in pixels) would take too much memory to show.
+constexpr qint64 kMaxPicturePixels = 8192LL * 8192;
+constexpr int kMaxPictureSide = 16384;
+// Nested tables deeper than this are flattened into the deepest level.
+constexpr int kMaxTableNesting = 32;
+// Word allows 63 cells per row; more than this is not a table but an attack.
+constexpr int kMaxCellsPerRow = 1024;
+// Tab stops per paragraph kept.
+constexpr int kMaxTabStops = 64;
+// Twips of indent or spacing beyond this are nonsense (that is 35 metres).
+constexpr int kMaxTwips = 2000000;
+
+using namespace Rtf;
+
+enum class Dest : unsigned char {
+    Text,
+    Skip,
+    FontTable,
+    ColorTable,
+    StyleSheet,
+    StyleEntry,
+    FieldInst,
+    Picture,
+};
+
+struct CharProps {
+    int font = -1;
+    int halfPoints = 0;
+    int foreground = -1;
+    int background = -1;
+    int link = -1;
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    bool hidden = false;
+    Underline underline = Underline::None;
+    VerticalAlign vertical = VerticalAlign::Normal;
+    Caps caps = Caps::None;
+    bool operator==(const CharProps &) const = default;
+};
+
+struct ParaProps {
+    ParaStyle style;
+    int nest = 0; // table nesting level of the paragraph, 0 outside tables
+    TabStop::Kind nextTabKind = TabStop::Left;
+};
+
+struct GroupState {
+    CharProps chr;
+    ParaProps para;
+    Dest dest = Dest::Text;
+    Dest uprDest = Dest::Text; // the destination \ud returns to inside \upr
+    bool inUpr = false;
+    int uc = 1;
+    int field = -1;
+};
+
+struct FontEntry {
+    QByteArray nameBytes;
+    QString name;
+    int charset = -1;
+    int codepage = 0;
+    bool done = false;
+};
+
+enum class Op : unsigned char {
+    Ignore,
+    // header
+    Rtf1,
+    CharsetAnsi,
+    CharsetMac,
+    CharsetPc,
+    CharsetPca,
+    AnsiCpg,
+    DefFont,
+    // character
+    Bold,
+    Italic,
+    Strike,
+    Hidden,
+    Caps,
+    SmallCaps,
+    UnderlineKind,
+    UnderlineNone,
+    Super,
+    Sub,
+    NoSuperSub,
+    Up,
+    Down,
+    FontSize,
+    Font,
+    ForeColor,
+    BackColor,
+    Plain,
+    // paragraph
+    Pard,
+    Align,
+    LeftIndent,
+    RightIndent,
+    FirstIndent,
+    SpaceBefore,
+    SpaceAfter,
+    LineSpacing,
+    LineMultiple,
+    TabKind,
+    TabPos,
+    Keep,
+    KeepNext,
+    PageBreakBefore,
+    // breaks and characters
+    Par,
+    Line,
+    Tab,
+    Page,
+    Char,
+    Unicode,
+    UnicodeSkip,
+    Upr,
+    Ud,
+    // destinations
+    Destination,
+    SkipDest,
+    FontTable,
+    ColorTable,
+    StyleSheet,
+    Field,
+    FieldInst,
+    FieldResult,
+    Picture,
+    // font table
+    FontCharset,
+    FontCodepage,
+    // colour table
+    Red,
+    Green,
+    Blue,
+    // styles
+    Style,
+    BasedOn,
+    // pictures
+    PictFormat,
+    PicW,
+    PicH,
+    PicWGoal,
+    PicHGoal,
+    PicScaleX,
+    PicScaleY,
+    // tables
+    RowDefaults,
+    CellX,
+    Cell,
+    Row,
+    InTable,
+    Itap,
+    NestCell,
+    NestRow,
+};
+
+enum PictFormat { PictNone, PictPng, PictJpeg, PictOther };
+
+struct Word {
+    std::string_view name;
+    Op op;
+    int arg = 0;
+    bool style = false; // recorded by a style definition and replayed by \s
+};
+
+constexpr bool wordLess(const Word &a, const Word &b) {
+    return a.name < b.name;
+}
+
+// One sorted table of every control word the reader knows. Keep it sorted: checked below.
+constexpr auto kWords = std::to_array<Word>({
+    {"annotation", Op::SkipDest},
+    {"ansi", Op::CharsetAnsi},
+    {"ansicpg", Op::AnsiCpg},
+    {"atnauthor", Op::SkipDest},
+    {"atnid", Op::SkipDest},
+    {"author", Op::SkipDest},
+    {"b", Op::Bold, 0, true},
+    {"bin", Op::Ignore},
+    {"bkmkend", Op::SkipDest},
+    {"bkmkstart", Op::SkipDest},
+    {"blue", Op::Blue},
+    {"bullet", Op::Char, 0x2022},
+    {"buptim", Op::SkipDest},
+    {"caps", Op::Caps, 0, true},
+    {"cb", Op::BackColor, 0, true},
+    {"cell", Op::Cell},
+    {"cellx", Op::CellX},
+    {"cf", Op::ForeColor, 0, true},
+    {"chcbpat", Op::BackColor, 0, true},
+    {"colorschememapping", Op::SkipDest},
+    {"colortbl", Op::ColorTable},
+    {"column", Op::Par},
+    {"comment", Op::SkipDest},
+    {"company", Op::SkipDest},
+    {"cpg", Op::FontCodepage},
+    {"creatim", Op::SkipDest},
+    {"cs", Op::Style},
+    {"datafield", Op::SkipDest},
+    {"datastore", Op::SkipDest},
+    {"deff", Op::DefFont},
+    {"dibitmap", Op::PictFormat, PictOther},
+    {"dn", Op::Down, 0, true},
+    {"doccomm", Op::SkipDest},
+    {"docvar", Op::SkipDest},
+    {"ds", Op::Style},
+    {"emdash", Op::Char, 0x2014},
+    {"emfblip", Op::PictFormat, PictOther},
+    {"emspace", Op::Char, 0x2003},
+    {"endash", Op::Char, 0x2013},
+    {"enspace", Op::Char, 0x2002},
+    {"f", Op::Font, 0, true},
+    {"falt", Op::SkipDest},
+    {"fcharset", Op::FontCharset},
+    {"fi", Op::FirstIndent, 0, true},
+    {"field", Op::Field},
+    {"fldinst", Op::FieldInst},
+    {"fldrslt", Op::FieldResult},
+    {"fonttbl", Op::FontTable},
+    {"footer", Op::SkipDest},
+    {"footerf", Op::SkipDest},
+    {"footerl", Op::SkipDest},
+    {"footerr", Op::SkipDest},
+    {"footnote", Op::SkipDest},
+    {"fs", Op::FontSize, 0, true},
+    {"ftncn", Op::SkipDest},
+    {"ftnsep", Op::SkipDest},
+    {"ftnsepc", Op::SkipDest},
+    {"generator", Op::SkipDest},
+    {"green", Op::Green},
+    {"header", Op::SkipDest},
+    {"headerf", Op::SkipDest},
+    {"headerl", Op::SkipDest},
+    {"headerr", Op::SkipDest},
+    {"highlight", Op::BackColor, 0, true},
+    {"i", Op::Italic, 0, true},
+    {"info", Op::SkipDest},
+    {"intbl", Op::InTable},
+    {"itap", Op::Itap},
+    {"jpegblip", Op::PictFormat, PictJpeg},
+    {"keep", Op::Keep, 0, true},
+    {"keepn", Op::KeepNext, 0, true},
+    {"keywords", Op::SkipDest},
+    {"latentstyles", Op::SkipDest},
+    {"ldblquote", Op::Char, 0x201C},
+    {"li", Op::LeftIndent, 0, true},
+    {"lin", Op::LeftIndent, 0, true},
+    {"line", Op::Line},
+    {"listoverridetable", Op::SkipDest},
+    {"listtable", Op::SkipDest},
+    {"listtext", Op::Destination},
+    {"lquote", Op::Char, 0x2018},
+    {"ltrmark", Op::Char, 0x200E},
+    {"mac", Op::CharsetMac},
+    {"macpict", Op::PictFormat, PictOther},
+    {"mmathPr", Op::SkipDest},
+    {"nestcell", Op::NestCell},
+    {"nestrow", Op::NestRow},
+    {"nesttableprops", Op::Destination},
+    {"nonesttables", Op::SkipDest},
+    {"nonshppict", Op::SkipDest},
+    {"nosupersub", Op::NoSuperSub, 0, true},
+    {"objclass", Op::SkipDest},
+    {"objdata", Op::SkipDest},
+    {"operator", Op::SkipDest},
+    {"page", Op::Page},
+    {"pagebb", Op::PageBreakBefore, 0, true},
+    {"par", Op::Par},
+    {"pard", Op::Pard},
+    {"pc", Op::CharsetPc},
+    {"pca", Op::CharsetPca},
+    {"pgdsctbl", Op::SkipDest},
+    {"pich", Op::PicH},
+    {"pichgoal", Op::PicHGoal},
+    {"picscalex", Op::PicScaleX},
+    {"picscaley", Op::PicScaleY},
+    {"pict", Op::Picture},
+    {"picw", Op::PicW},
+    {"picwgoal", Op::PicWGoal},
+    {"plain", Op::Plain},
+    {"pmmetafile", Op::PictFormat, PictOther},
+    {"pn", Op::SkipDest},
+    {"pngblip", Op::PictFormat, PictPng},
+    {"pnseclvl", Op::SkipDest},
+    {"pntext", Op::Destination},
+    {"printim", Op::SkipDest},
+    {"private", Op::SkipDest},
+    {"qc", Op::Align, int(Align::Center), true},
+    {"qd", Op::Align, int(Align::Justify), true},
+    {"qj", Op::Align, int(Align::Justify), true},
+    {"ql", Op::Align, int(Align::Left), true},
+    {"qmspace", Op::Char, 0x2005},
+    {"qr", Op::Align, int(Align::Right), true},
+    {"rdblquote", Op::Char, 0x201D},
+    {"red", Op::Red},
+    {"revtbl", Op::SkipDest},
+    {"ri", Op::RightIndent, 0, true},
+    {"rin", Op::RightIndent, 0, true},
+    {"row", Op::Row},
+    {"rquote", Op::Char, 0x2019},
+    {"rsidtbl", Op::SkipDest},
+    {"rtf", Op::Rtf1},
+    {"rtlmark", Op::Char, 0x200F},
+    {"rxe", Op::SkipDest},
+    {"s", Op::Style},
+    {"sa", Op::SpaceAfter, 0, true},
+    {"sb", Op::SpaceBefore, 0, true},
+    {"sbasedon", Op::BasedOn},
+    {"scaps", Op::SmallCaps, 0, true},
+    {"sect", Op::Par},
+    {"shppict", Op::Destination},
+    {"sl", Op::LineSpacing, 0, true},
+    {"slmult", Op::LineMultiple, 0, true},
+    {"sp", Op::SkipDest},
+    {"strike", Op::Strike, 0, true},
+    {"striked", Op::Strike, 0, true},
+    {"stylesheet", Op::StyleSheet},
+    {"sub", Op::Sub, 0, true},
+    {"subject", Op::SkipDest},
+    {"super", Op::Super, 0, true},
+    {"tab", Op::Tab},
+    {"tb", Op::TabPos, 0, true},
+    {"tc", Op::SkipDest},
+    {"template", Op::SkipDest},
+    {"themedata", Op::SkipDest},
+    {"title", Op::SkipDest},
+    {"tqc", Op::TabKind, TabStop::Center, true},
+    {"tqdec", Op::TabKind, TabStop::Decimal, true},
+    {"tqr", Op::TabKind, TabStop::Right, true},
+    {"trowd", Op::RowDefaults},
+    {"ts", Op::Style},
+    {"tx", Op::TabPos, 0, true},
+    {"txe", Op::SkipDest},
+    {"u", Op::Unicode},
+    {"uc", Op::UnicodeSkip},
+    {"ud", Op::Ud},
+    {"ul", Op::UnderlineKind, int(Underline::Single), true},
+    {"uld", Op::UnderlineKind, int(Underline::Dotted), true},
+    {"uldash", Op::UnderlineKind, int(Underline::Dashed), true},
+    {"uldashd", Op::UnderlineKind, int(Underline::DashDot), true},
+    {"uldashdd", Op::UnderlineKind, int(Underline::DashDot), true},
+    {"uldb", Op::UnderlineKind, int(Underline::Double), true},
+    {"ulhwave", Op::UnderlineKind, int(Underline::Wave), true},
+    {"ulldash", Op::UnderlineKind, int(Underline::Dashed), true},
+    {"ulnone", Op::UnderlineNone, 0, true},
+    {"ulth", Op::UnderlineKind, int(Underline::Single), true},
+    {"ulthd", Op::UnderlineKind, int(Underline::Dotted), true},
+    {"ulthdash", Op::UnderlineKind, int(Underline::Dashed), true},
+    {"ulw", Op::UnderlineKind, int(Underline::Single), true},
+    {"ulwave", Op::UnderlineKind, int(Underline::Wave), true},
+    {"up", Op::Up, 0, true},
+    {"upr", Op::Upr},
+    {"userprops", Op::SkipDest},
+    {"v", Op::Hidden, 0, true},
+    {"wbitmap", Op::PictFormat, PictOther},
+    {"wmetafile", Op::PictFormat, PictOther},
+    {"xe", Op::SkipDest},
+    {"xmlnstbl", Op::SkipDest},
+    {"zwbo", Op::Char, 0x200B},
+    {"zwj", Op::Char, 0x200D},
+    {"zwnbo", Op::Char, 0xFEFF},
+    {"zwnj", Op::Char, 0x200C},
+});
+static_assert(std::is_sorted(kWords.begin(), kWords.end(), wordLess));
+
+const Word *findWord(QByteArrayView name) {
+    if (name.isEmpty())
+        return nullptr;
+    const std::string_view key(name.data(), size_t(name.size()));
+    const auto it = std::lower_bound(kWords.begin(), kWords.end(), key,
+                                     [](const Word &w, std::string_view k) { return w.name < k; });
+    if (it == kWords.end() || it->name != key)
+        return nullptr;
+    return &*it;
+}
+
+struct StyleWord {
+    const Word *word;
+    int param;
+    bool hasParam;
+};
+
+struct StyleDef {
+    std::vector<StyleWord> words;
+    int basedOn = -1;
+};
+
+struct PictureState {
+    int format = PictNone;
+    int picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
+    QByteArray data;
+    int pendingNibble = -1;
+    bool tooBig = false;
+};
+
+// A table under construction at one nesting level.
+struct TableBuild {
+    std::shared_ptr<Table> table = std::make_shared<Table>();
+    Row row;
+    Cell cell;
+};
+
+inline int clampTwips(int v) {
+    return std::clamp(v, -kMaxTwips, kMaxTwips);
+}
+
+class Parser {
+public:
+    Parser(QByteArrayView data, Sink &sink)
+        : m_tokens(data)
+        , m_sink(sink) {}
+    void run();
+
+private:
+    GroupState &st() { return m_stack.back(); }
+
+    void handleWord(const Token &t);
+    void apply(const Word &w, int param, bool hasParam);
+    void handleText(QByteArrayView bytes);
+    void handleGroupClose();
+    void handleGroupOpen();
+
+    // Text output
+    void prepareText();
+    void addBytes(QByteArrayView bytes);
+    void addChar(char32_t c);
+    void flushBytes();
+    void flushText();
+    CharStyle resolve(const CharProps &p) const;
+    int codepageOf(int font) const;
+    int fontCodepage(const FontEntry &f) const;
+    void paragraphEnd();
+    void pageBreak();
+    bool shown() { return st().dest == Dest::Text && !st().chr.hidden; }
+
+    // Tables
+    void enterNest(int level);
+    void closeInnermostTable();
+    void cellEnd(int level);
+    void rowEnd(int level);
+    Cell *target() { return m_tables.empty() ? nullptr : &m_tables.back().cell; }
+
+    // Tables of the header
+    void finishFont();
+    FontEntry *currentFont();
+    void applyStyle(int number);
+    void finishPicture();
+    int makeLink(const QString &instruction);
+    void setDestination(Dest d);
+
+    Tokenizer m_tokens;
+    Sink &m_sink;
+    std::vector<GroupState> m_stack;
+    int m_overflow = 0; // groups opened beyond kMaxGroupDepth, not yet closed
+    bool m_ignorable = false;
+    int m_skip = 0;
+
+    int m_docCodepage = 1252;
+    int m_defaultFont = -1;
+    QHash<int, FontEntry> m_fonts;
+    int m_curFont = -1;
+    QList<QColor> m_colors;
+    int m_red = -1, m_green = -1, m_blue = -1;
+    QHash<int, StyleDef> m_styles;
+    StyleDef m_curStyle;
+    int m_curStyleNumber = 0;
+    int m_styleDepth = 0;
+    std::vector<QString> m_fields;
+    QStringList m_links;
+    PictureState m_pict;
+
+    QByteArray m_bytes;
+    int m_bytesCodepage = 0;
+    QString m_text;
+    CharProps m_textProps;
+    char16_t m_highSurrogate = 0;
+
+    std::array<QList<int>, kMaxTableNesting + 1> m_rowDefs;
+    std::vector<TableBuild> m_tables;
+    mutable Codepages m_codepages;
+};
+
+void Parser::run() {
+    m_stack.reserve(64);
+    m_stack.emplace_back();
+    // The caller checked "{\rtf"; the first '{' opens the root group.
+    bool started = false;
+    for (;;) {
+        const Token t = m_tokens.next();
+        switch (t.type) {
+        case Token::End:
+            flushText();
+            enterNest(0);
+            m_sink.finish(st().para.style);
+            return;
+        case Token::GroupOpen:
+            if (!started) {
+                started = true;
+                break; // the root group uses the bottom state
+            }
+            handleGroupOpen();
+            break;
+        case Token::GroupClose:
+            if (m_overflow > 0) {
+                --m_overflow;
+                break;
+            }
+            if (m_stack.size() == 1) {
+                // The root group is closed: anything after it is not part of the document.
+                flushText();
+                enterNest(0);
+                m_sink.finish(st().para.style);
+                return;
+            }
+            handleGroupClose();
+            break;
+        case Token::ControlWord:
+            if (m_skip > 0) {
+                --m_skip;
+                break;
+            }
+            handleWord(t);
+            break;
+        case Token::ControlSymbol:
+            if (m_skip > 0) {
+                --m_skip;
+                break;
+            }
+            if (st().dest == Dest::Skip)
+                break;
+            switch (t.symbol) {
+            case '\\':
+            case '{':
+            case '}': {
+                const char c = t.symbol;
+                handleText(QByteArrayView(&c, 1));
+                break;
+            }
+            case '~':
+                flushBytes();
+                addChar(0x00A0);
+                break;
+            case '-':
+                flushBytes();
+                addChar(0x00AD);
+                break;
+            case '_':
+                flushBytes();
+                addChar(0x2011);
+                break;
+            case '*':
+                m_ignorable = true;
+                break;
+            case '\t':
+                flushBytes();
+                addChar(u'\t');
+                break;
+            default:
+                break;
+            }
+            break;
+        case Token::HexByte:
+            if (m_skip > 0) {
+                --m_skip;
+                break;
+            }
+            if (st().dest == Dest::Picture) {
+                break; // hex escapes are not picture data
+            }
+            {
+                const char c = char(t.byte);
+                handleText(QByteArrayView(&c, 1));
+            }
+            break;
+        case Token::Text:
+            if (m_skip > 0) {
+                const qsizetype n = std::min<qsizetype>(m_skip, t.data.size());
+                m_skip -= int(n);
+                handleText(t.data.sliced(n));
+                break;
+            }
+            handleText(t.data);
+            break;
+        case Token::Binary:
+            if (m_skip > 0) {
+                --m_skip;
+                break;
+            }
+            if (st().dest == Dest::Picture && !m_pict.tooBig) {
+                if (m_pict.data.size() + t.data.size() > kMaxPictureBytes) {
+                    m_pict.tooBig = true;
+                    m_pict.data.clear();
+                } else {
+                    m_pict.data.append(t.data);
+                }
+            }
+            break;
+        }
+    }
+}
+
+void Parser::handleGroupOpen() {
+    m_skip = 0;
+    m_ignorable = false;
+    if (int(m_stack.size()) >= kMaxGroupDepth) {
+        ++m_overflow;
+        return;
+    }
+    flushBytes();
+    GroupState copy = st();
+    m_stack.push_back(std::move(copy));
+    if (st().dest == Dest::StyleSheet) {
+        st().dest = Dest::StyleEntry;
+        m_curStyle = StyleDef();
+        m_curStyleNumber = 0;
+    }
+}
+
+void Parser::handleGroupClose() {
+    m_skip = 0;
+    m_ignorable = false;
+    flushBytes();
+    const Dest closing = st().dest;
+    const Dest parent = m_stack[m_stack.size() - 2].dest;
+    if (closing == Dest::Text && parent != Dest::Text)
+        flushText();
+    if (closing == Dest::FontTable)
+        finishFont(); // {\f1 Name;} inside the table, or the table itself
+    m_stack.pop_back();
+    if (closing == parent)
+        return;
+    switch (closing) {
+    case Dest::StyleEntry:
+        if (m_styles.size() < kMaxStyles || m_styles.contains(m_curStyleNumber))
+            m_styles.insert(m_curStyleNumber, std::move(m_curStyle));
+        m_curStyle = StyleDef();
+        break;
+    case Dest::Picture:
+        finishPicture();
+        break;
+    default:
+        break;
+    }
+}
+
+void Parser::setDestination(Dest d) {
+    // Pending text keeps its own format, so it need not be flushed here.
+    flushBytes();
+    st().dest = d;
+}
+
+void Parser::handleWord(const Token &t) {
+    const bool ignorable = m_ignorable;
+    m_ignorable = false;
+    const Word *w = findWord(t.word);
+    const Dest dest = st().dest;
+    if (dest == Dest::Skip) {
+        if (w && w->op == Op::Ud && st().inUpr)
+            apply(*w, t.param, t.hasParam);
+        return;
+    }
+    if (!w) {
+        if (ignorable)
+            setDestination(Dest::Skip);
+        return;
+    }
+    if (dest == Dest::StyleEntry) {
+        switch (w->op) {
+        case Op::Style:
+            m_curStyleNumber = t.hasParam ? t.param : 0;
+            return;
+        case Op::BasedOn:
+            m_curStyle.basedOn = t.hasParam ? t.param : -1;
+            return;
+        default:
+            if (w->style) {
+                if (m_curStyle.words.size() < size_t(kMaxStyleWords))
+                    m_curStyle.words.push_back({w, t.param, t.hasParam});
+                return;
+            }
+            break;
+        }
+    }
+    apply(*w, t.param, t.hasParam);
+}
+
+void Parser::apply(const Word &w, int param, bool hasParam) {
+    GroupState &s = st();
+    const bool on = !hasParam || param != 0;
+    // Character formatting changes flush the pending text at its own format lazily (addBytes
+    // and addChar compare), but bytes must be decoded with the font they were written in.
+    switch (w.op) {
+    case Op::Ignore:
+        break;
+    case Op::Rtf1:
+        break;
+    case Op::CharsetAnsi:
+        m_docCodepage = 1252;
+        break;
+    case Op::CharsetMac:
+        m_docCodepage = 10000;
+        break;
+    case Op::CharsetPc:
+        m_docCodepage = 437;
+        break;
+    case Op::CharsetPca:
+        m_docCodepage = 850;
+        break;
+    case Op::AnsiCpg:
+        if (hasParam && m_codepages.isUsable(param))
+            m_docCodepage = param;
+        break;
+    case Op::DefFont:
+        if (hasParam)
+            m_defaultFont = param;
+        break;
+    case Op::Bold:
+        s.chr.bold = on;
+        break;
+    case Op::Italic:
+        s.chr.italic = on;
+        break;
+    case Op::Strike:
+        s.chr.strike = on;
+        break;
+    case Op::Hidden:
+        flushBytes();
+        s.chr.hidden = on;
+        break;
+    case Op::Caps:
+        s.chr.caps = on ? Caps::All : Caps::None;
+        break;
+    case Op::SmallCaps:
+        s.chr.caps = on ? Caps::Small : Caps::None;
+        break;
+    case Op::UnderlineKind:
+        s.chr.underline = on ? Underline(w.arg) : Underline::None;
+        break;
+    case Op::UnderlineNone:
+        s.chr.underline = Underline::None;
+        break;
+    case Op::Super:
+        s.chr.vertical = on ? VerticalAlign::Super : VerticalAlign::Normal;
+        break;
+    case Op::Sub:
+        s.chr.vertical = on ? VerticalAlign::Sub : VerticalAlign::Normal;
+        break;
+    case Op::NoSuperSub:
+        s.chr.vertical = VerticalAlign::Normal;
+        break;
+    case Op::Up:
+        s.chr.vertical = hasParam && param == 0 ? VerticalAlign::Normal : VerticalAlign::Super;
+        break;
+    case Op::Down:
+        s.chr.vertical = hasParam && param == 0 ? VerticalAlign::Normal : VerticalAlign::Sub;
+        break;
+    case Op::FontSize:
+        s.chr.halfPoints = hasParam && param > 0 && param <= 3276 ? param : 0;
+        break;
+    case Op::Font:
+        if (s.dest == Dest::FontTable) {
+            finishFont();
+            m_curFont = hasParam ? param : 0;
+            if (!m_fonts.contains(m_curFont) && m_fonts.size() < kMaxFonts)
+                m_fonts.insert(m_curFont, FontEntry());
+            else if (m_fonts.contains(m_curFont))
+                m_fonts[m_curFont] = FontEntry();
+            else
+                m_curFont = -1;
+        } else {
+            flushBytes();
+            s.chr.font = hasParam ? param : 0;
+        }
+        break;
+    case Op::ForeColor:
+        s.chr.foreground = hasParam ? param : 0;
+        break;
+    case Op::BackColor:
+        s.chr.background = hasParam ? param : 0;
+        break;
+    case Op::Plain: {
+        flushBytes();
+        const int link = s.chr.link;
+        s.chr = CharProps();
+        s.chr.link = link; // a field's result stays a link
+        break;
+    }
+    case Op::Pard:
+        s.para = ParaProps();
+        break;
+    case Op::Align:
+        s.para.style.align = Align(w.arg);
+        break;
+    case Op::LeftIndent:
+        s.para.style.leftTwips = clampTwips(param);
+        break;
+    case Op::RightIndent:
+        s.para.style.rightTwips = clampTwips(param);
+        break;
+    case Op::FirstIndent:
+        s.para.style.firstLineTwips = clampTwips(param);
+        break;
+    case Op::SpaceBefore:
+        s.para.style.spaceBeforeTwips = std::clamp(param, 0, kMaxTwips);
+        break;
+    case Op::SpaceAfter:
+        s.para.style.spaceAfterTwips = std::clamp(param, 0, kMaxTwips);
+        break;
+    case Op::LineSpacing:
+        s.para.style.lineSpacing = hasParam ? clampTwips(param) : 0;
+        if (s.para.style.lineSpacing == 1000) // Word's "single" marker
+            s.para.style.lineSpacing = 0;
+        break;
+    case Op::LineMultiple:
+        s.para.style.lineMultiple = on;
+        break;
+    case Op::TabKind:
+        s.para.nextTabKind = TabStop::Kind(w.arg);
+        break;
+    case Op::TabPos:
+        if (s.para.style.tabs.size() < kMaxTabStops)
+            s.para.style.tabs.append({std::clamp(param, 0, kMaxTwips), s.para.nextTabKind});
+        s.para.nextTabKind = TabStop::Left;
+        break;
+    case Op::Keep:
+        s.para.style.keepTogether = on;
+        break;
+    case Op::KeepNext:
+        s.para.style.keepWithNext = on;
+        break;
+    case Op::PageBreakBefore:
+        s.para.style.pageBreakBefore = on;
+        break;
+    case Op::Par:
+        if (s.dest == Dest::Text)
+            paragraphEnd();
+        break;
+    case Op::Line:
+        flushBytes();
+        addChar(0x2028);
+        break;
+    case Op::Tab:
+        flushBytes();
+        addChar(u'\t');
+        break;
+    case Op::Page:
+        if (s.dest == Dest::Text)
+            pageBreak();
+        break;
+    case Op::Char:
+        flushBytes();
+        addChar(char32_t(w.arg));
+        break;
+    case Op::Unicode: {
+        flushBytes();
+        int v = hasParam ? param : 0;
+        if (v < 0)
+            v += 65536;
+        if (v >= 0 && v <= 0xFFFF)
+            addChar(char32_t(v));
+        else
+            addChar(0xFFFD);
+        m_skip = s.uc;
+        break;
+    }
+    case Op::UnicodeSkip:
+        s.uc = hasParam ? std::clamp(param, 0, kMaxUnicodeSkip) : 1;
+        break;
+    case Op::Upr:
+        // The ANSI half is skipped; the \ud group inside brings the Unicode half back.
+        s.uprDest = s.dest;
+        s.inUpr = true;
+        setDestination(Dest::Skip);
+        break;
+    case Op::Ud:
+        if (s.inUpr) {
+            s.dest = s.uprDest;
+            s.inUpr = false;
+        }
+        break;
+    case Op::Destination:
+        break; // its content is read as text of the enclosing destination
+    case Op::SkipDest:
+        setDestination(Dest::Skip);
+        break;
+    case Op::FontTable:
+        setDestination(Dest::FontTable);
+        m_curFont = -1;
+        break;
+    case Op::ColorTable:
+        setDestination(Dest::ColorTable);
+        m_colors.clear();
+        m_red = m_green = m_blue = -1;
+        break;
+    case Op::StyleSheet:
+        setDestination(Dest::StyleSheet);
+        break;
+    case Op::Field:
+        if (s.dest != Dest::Text)
+            break;
+        if (int(m_fields.size()) < kMaxFields) {
+            m_fields.emplace_back();
+            s.field = int(m_fields.size()) - 1;
+        } else {
+            s.field = -1;
+        }
+        break;
+    case Op::FieldInst:
+        setDestination(Dest::FieldInst);
+        break;
+    case Op::FieldResult:
+        if (s.dest != Dest::Text)
+            break; // a field nested in an instruction stays part of it
+        setDestination(Dest::Text);
+        if (s.field >= 0) {
+            const int link = makeLink(m_fields[size_t(s.field)]);
+            if (link >= 0)
+                s.chr.link = link;
+        }
+        break;
+    case Op::Picture:
+        if (s.dest != Dest::Text) {
+            setDestination(Dest::Skip);
+            break;
+        }
+        setDestination(Dest::Picture);
+        m_pict = PictureState();
+        break;
+    case Op::FontCharset:
+        if (s.dest == Dest::FontTable)
+            if (FontEntry *f = currentFont())
+                f->charset = param;
+        break;
+    case Op::FontCodepage:
+        if (s.dest == Dest::FontTable)
+            if (FontEntry *f = currentFont())
+                f->codepage = param;
+        break;
+    case Op::Red:
+        m_red = std::clamp(param, 0, 255);
+        break;
+    case Op::Green:
+        m_green = std::clamp(param, 0, 255);
+        break;
+    case Op::Blue:
+        m_blue = std::clamp(param, 0, 255);
+        break;
+    case Op::Style:
+        if (s.dest == Dest::Text && hasParam)
+            applyStyle(param);
+        break;
+    case Op::BasedOn:
+        break;
+    case Op::PictFormat:
+        if (s.dest == Dest::Picture)
+            m_pict.format = w.arg;
+        break;
+    case Op::PicW:
+        m_pict.picw = param;
+        break;
+    case Op::PicH:
+        m_pict.pich = param;
+        break;
+    case Op::PicWGoal:
+        m_pict.goalw = param;
+        break;
+    case Op::PicHGoal:
+        m_pict.goalh = param;
+        break;
+    case Op::PicScaleX:
+        m_pict.scalex = std::clamp(param, 1, 1000);
+        break;
+    case Op::PicScaleY:
+        m_pict.scaley = std::clamp(param, 1, 1000);
+        break;
+    case Op::RowDefaults: {
+        const int level = std::clamp(s.para.nest, 1, kMaxTableNesting);
+        m_rowDefs[size_t(level)].clear();
+        break;
+    }
+    case Op::CellX: {
+        const int level = std::clamp(s.para.nest, 1, kMaxTableNesting);
+        QList<int> &defs = m_rowDefs[size_t(level)];
+        if (defs.size() < kMaxCellsPerRow)
+            defs.append(std::clamp(param, 0, kMaxTwips));
+        break;
+    }
+    case Op::InTable:
+        if (s.para.nest == 0)
+            s.para.nest = 1;
+        break;
+    case Op::Itap:
+        s.para.nest = std::clamp(param, 0, kMaxTableNesting);
+        break;
+    case Op::Cell:
+        if (s.dest == Dest::Text)
+            cellEnd(std::max(s.para.nest, 1));
+        break;
+    case Op::NestCell:
+        if (s.dest == Dest::Text)
+            cellEnd(std::max(s.para.nest, 2));
+        break;
+    case Op::Row:
+        if (s.dest == Dest::Text)
+            rowEnd(std::max(s.para.nest, 1));
+        break;
+    case Op::NestRow:
+        if (s.dest == Dest::Text)
+            rowEnd(std::max(s.para.nest, 2));
+        break;
+    }
+}
+
+FontEntry *Parser::currentFont() {
+    if (m_curFont < 0)
+        return nullptr;
+    auto it = m_fonts.find(m_curFont);
+    return it == m_fonts.end() ? nullptr : &it.value();
+}
+
+void Parser::finishFont() {
+    FontEntry *f = currentFont();
+    if (!f || f->done)
+        return;
+    f->done = true;
+    QByteArray name = f->nameBytes.trimmed();
+    while (name.endsWith(';'))
+        name.chop(1);
+    name = name.trimmed();
+    f->nameBytes.clear();
+    // The name is written in the font's own code page.
+    const int cp = fontCodepage(*f);
+    f->name = m_codepages.decode(cp < 0 ? 1252 : cp, name);
+    if (f->charset < 0 && f->codepage == 0)
+        f->codepage = Codepages::fromFontName(f->name);
+}
+
+int Parser::fontCodepage(const FontEntry &f) const {
+    if (f.codepage > 0 && m_codepages.isUsable(f.codepage))
+        return f.codepage;
+    if (f.charset >= 0) {
+        const int cp = Codepages::fromCharset(f.charset);
+        if (cp == Codepages::kSymbol && f.name.startsWith(u"Wingdings", Qt::CaseInsensitive))
+            return Codepages::kWingdings;
+        if (cp == Codepages::kSymbol || (cp > 0 && m_codepages.isUsable(cp)))
+            return cp;
+    }
+    return m_docCodepage;
+}
+
+int Parser::codepageOf(int font) const {
+    if (font < 0)
+        font = m_defaultFont;
+    auto it = m_fonts.constFind(font);
+    if (it == m_fonts.constEnd())
+        return m_docCodepage;
+    return fontCodepage(it.value());
+}
+
+void Parser::handleText(QByteArrayView bytes) {
+    GroupState &s = st();
+    switch (s.dest) {
+    case Dest::Text:
+        if (!s.chr.hidden)
+            addBytes(bytes);
+        break;
+    case Dest::Skip:
+    case Dest::StyleSheet:
+    case Dest::StyleEntry:
+        break;
+    case Dest::FontTable:
+        if (FontEntry *f = currentFont()) {
+            if (f->done)
+                break;
+            const qsizetype semi = bytes.indexOf(';');
+            if (f->nameBytes.size() < 256)
+                f->nameBytes.append(semi < 0 ? bytes : bytes.first(semi));
+            if (semi >= 0)
+                finishFont();
+        }
+        break;
+    case Dest::ColorTable:
+        for (char c : bytes) {
+            if (c != ';')
+                continue;
+            if (m_colors.size() < kMaxColors) {
+                if (m_red < 0 && m_green < 0 && m_blue < 0)
+                    m_colors.append(QColor());
+                else
+                    m_colors.append(
+                        QColor(std::max(m_red, 0), std::max(m_green, 0), std::max(m_blue, 0)));
+            }
+            m_red = m_green = m_blue = -1;
+        }
+        break;
+    case Dest::FieldInst:
+        if (s.field >= 0) {
+            QString &inst = m_fields[size_t(s.field)];
+            if (inst.size() < kMaxFieldInstruction)
+                inst.append(QString::fromLatin1(bytes.first(
+                    std::min<qsizetype>(bytes.size(), kMaxFieldInstruction - inst.size()))));
+        }
+        break;
+    case Dest::Picture:
+        if (m_pict.tooBig)
+            break;
+        for (char c : bytes) {
+            int h;
+            if (c >= '0' && c <= '9')
+                h = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                h = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                h = c - 'A' + 10;
+            else
+                continue; // spaces and junk between the digits
+            if (m_pict.pendingNibble < 0) {
+                m_pict.pendingNibble = h;
+            } else {
+                if (m_pict.data.size() >= kMaxPictureBytes) {
+                    m_pict.tooBig = true;
+                    m_pict.data.clear();
+                    break;
+                }
+                m_pict.data.append(char(m_pict.pendingNibble * 16 + h));
+                m_pict.pendingNibble = -1;
+            }
+        }
+        break;
+    }
+}
+
+void Parser::prepareText() {
+    const int nest = std::clamp(st().para.nest, 0, kMaxTableNesting);
+    if (nest != int(m_tables.size())) {
+        flushText();
+        enterNest(nest);
+    }
+    const bool pending = !m_text.isEmpty() || !m_bytes.isEmpty() || m_highSurrogate;
+    if (pending && !(st().chr == m_textProps))
+        flushText();
+    if (m_text.isEmpty() && m_bytes.isEmpty() && !m_highSurrogate)
+        m_textProps = st().chr;
+}
+
+void Parser::addBytes(QByteArrayView bytes) {
+    if (bytes.isEmpty())
+        return;
+    prepareText();
+    const int cp = codepageOf(st().chr.font);
+    if (!m_bytes.isEmpty() && cp != m_bytesCodepage)
+        flushBytes();
+    m_bytesCodepage = cp;
+    m_bytes.append(bytes);
+}
+
+void Parser::flushBytes() {
+    if (m_bytes.isEmpty())
+        return;
+    QString decoded = m_codepages.decode(m_bytesCodepage, m_bytes);
+    m_bytes.clear();
+    if (m_highSurrogate) {
+        m_text.append(QChar(0xFFFD));
+        m_highSurrogate = 0;
+    }
+    // NULs and other C0 controls (but tabs) are not text.
+    decoded.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
+    m_text.append(decoded);
+}
+
+void Parser::addChar(char32_t c) {
+    if (!shown())
+        return;
+    prepareText();
+    flushBytes();
+    const int cp = codepageOf(st().chr.font);
+    if ((cp == Codepages::kSymbol || cp == Codepages::kWingdings) && c >= 0xF020 && c <= 0xF0FF)
+        c = symbolChar(cp, static_cast<unsigned char>(c - 0xF000));
+    if (c >= 0xD800 && c <= 0xDBFF) {
+        if (m_highSurrogate)
+            m_text.append(QChar(0xFFFD));
+        m_highSurrogate = char16_t(c);
+        return;
+    }
+    if (c >= 0xDC00 && c <= 0xDFFF) {
+        if (m_highSurrogate) {
+            m_text.append(QChar(m_highSurrogate));
+            m_text.append(QChar(char16_t(c)));
+            m_highSurrogate = 0;
+        } else {
+            m_text.append(QChar(0xFFFD));
+        }
+        return;
+    }
+    if (m_highSurrogate) {
+        m_text.append(QChar(0xFFFD));
+        m_highSurrogate = 0;
+    }
+    if (c == 0)
+        return;
+    if (c == 0xFFFE || c == 0xFFFF)
+        c = 0xFFFD; // not characters
+    m_text.append(QChar(char16_t(c)));
+}
+
+CharStyle Parser::resolve(const CharProps &p) const {
+    CharStyle c;
+    const int font = p.font >= 0 ? p.font : m_defaultFont;
+    auto it = m_fonts.constFind(font);
+    if (it != m_fonts.constEnd())
+        c.family = it.value().name;
+    c.halfPoints = p.halfPoints;
+    c.bold = p.bold;
+    c.italic = p.italic;
+    c.strike = p.strike;
+    c.underline = p.underline;
+    c.vertical = p.vertical;
+    c.caps = p.caps;
+    if (p.foreground >= 0 && p.foreground < m_colors.size())
+        c.foreground = m_colors[p.foreground];
+    if (p.background >= 0 && p.background < m_colors.size())
+        c.background = m_colors[p.background];
+    if (p.link >= 0 && p.link < m_links.size())
+        c.link = m_links[p.link];
+    return c;
+}
+
+void Parser::flushText() {
+    flushBytes();
+    if (m_highSurrogate) {
+        m_text.append(QChar(0xFFFD));
+        m_highSurrogate = 0;
+    }
+    if (m_text.isEmpty())
+        return;
+    const CharStyle style = resolve(m_textProps);
+    if (Cell *cell = target()) {
+        CellItem item;
+        item.kind = CellItem::Text;
+        item.text = m_text;
+        item.charStyle = style;
+        cell->items.push_back(std::move(item));
+    } else {
+        m_sink.text(m_text, style);
+    }
+    m_text.clear();
+}
+
+void Parser::paragraphEnd() {
+    flushText();
+    enterNest(st().para.nest);
+    if (Cell *cell = target()) {
+        CellItem item;
+        item.kind = CellItem::ParagraphEnd;
+        item.paraStyle = st().para.style;
+        cell->items.push_back(std::move(item));
+    } else {
+        m_sink.paragraphEnd(st().para.style);
+    }
+}
+
+void Parser::pageBreak() {
+    // The next paragraph starts on a new page.
+    paragraphEnd();
+    st().para.style.pageBreakBefore = true;
+}
+
+void Parser::enterNest(int level) {
+    level = std::clamp(level, 0, kMaxTableNesting);
+    if (int(m_tables.size()) == level)
+        return;
+    if (int(m_tables.size()) < level) {
+        flushText();
+        while (int(m_tables.size()) < level)
+            m_tables.emplace_back();
+        return;
+    }
+    while (int(m_tables.size()) > level)
+        closeInnermostTable();
+}
+
+void Parser::closeInnermostTable() {
+    TableBuild &b = m_tables.back();
+    // Cell content not closed by \cell or \row is kept rather than lost.
+    if (!b.cell.items.empty())
+        b.row.cells.push_back(std::move(b.cell));
+    if (!b.row.cells.empty()) {
+        if (b.row.cellRightTwips.isEmpty())
+            b.row.cellRightTwips = m_rowDefs[m_tables.size()];
+        b.table->rows.push_back(std::move(b.row));
+    }
+    std::shared_ptr<Table> table = std::move(b.table);
+    m_tables.pop_back();
+    if (table->rows.empty())
+        return;
+    if (Cell *cell = target()) {
+        CellItem item;
+        item.kind = CellItem::NestedTable;
+        item.table = std::move(table);
+        cell->items.push_back(std::move(item));
+    } else {
+        m_sink.table(*table);
+    }
+}
+
+void Parser::cellEnd(int level) {
+    flushText();
+    if (m_tables.empty() && st().para.nest == 0) {
+        // \cell with no table around it: keep the text apart, as a tab would.
+        addChar(u'\t');
+        return;
+    }
+    enterNest(level);
+    TableBuild &b = m_tables.back();
+    CellItem item;
+    item.kind = CellItem::ParagraphEnd;
+    item.paraStyle = st().para.style;
+    b.cell.items.push_back(std::move(item));
+    if (int(b.row.cells.size()) < kMaxCellsPerRow) {
+        b.row.cells.push_back(std::move(b.cell));
+    } else {
+        // Past the cap, further cells are merged into the last one.
+        auto &last = b.row.cells.back().items;
+        for (auto &i : b.cell.items)
+            last.push_back(std::move(i));
+    }
+    b.cell = Cell();
+}
+
+void Parser::rowEnd(int level) {
+    flushText();
+    if (m_tables.empty() && st().para.nest == 0) {
+        paragraphEnd();
+        return;
+    }
+    enterNest(level);
+    TableBuild &b = m_tables.back();
+    if (!b.cell.items.empty())
+        b.row.cells.push_back(std::move(b.cell));
+    b.cell = Cell();
+    b.row.cellRightTwips = m_rowDefs[m_tables.size()];
+    if (!b.row.cells.empty())
+        b.table->rows.push_back(std::move(b.row));
+    b.row = Row();
+}
+
+void Parser::applyStyle(int number) {
+    // Follow \sbasedon to the root, guarding against cycles, then apply from the root down.
+    int chain[kMaxStyleChain];
+    int n = 0;
+    for (int cur = number; cur >= 0 && n < kMaxStyleChain;) {
+        auto it = m_styles.constFind(cur);
+        if (it == m_styles.constEnd())
+            break;
+        bool seen = false;
+        for (int i = 0; i < n; ++i)
+            seen = seen || chain[i] == cur;
+        if (seen)
+            break;
+        chain[n++] = cur;
+        cur = it.value().basedOn;
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const StyleDef &def = m_styles[chain[i]];
+        for (const StyleWord &w : def.words)
+            apply(*w.word, w.param, w.hasParam);
+    }
+}
+
+int Parser::makeLink(const QString &instruction) {
+    // HYPERLINK "target" [\l "fragment"] [\o "tip"]: only the target is kept, to show.
+    QStringList args;
+    const QString in = instruction.trimmed();
+    qsizetype i = 0;
+    while (i < in.size()) {
+        while (i < in.size() && in[i].isSpace())
+            ++i;
+        if (i >= in.size())
+            break;
+        QString arg;
+        if (in[i] == u'"') {
+            ++i;
+            while (i < in.size() && in[i] != u'"') {
+                if (in[i] == u'\\' && i + 1 < in.size() && in[i + 1] == u'\\')
+                    ++i;
+                arg.append(in[i++]);
+            }
+            ++i;
+        } else {
+            while (i < in.size() && !in[i].isSpace())
+                arg.append(in[i++]);
+        }
+        args.append(arg);
+    }
+    if (args.isEmpty() || args[0].compare(u"HYPERLINK", Qt::CaseInsensitive) != 0)
+        return -1;
+    QString target;
+    QString fragment;
+    for (qsizetype k = 1; k < args.size(); ++k) {
+        const QString &a = args[k];
+        if (a.startsWith(u'\\')) {
+            if (a.compare(u"\\l", Qt::CaseInsensitive) == 0 && k + 1 < args.size())
+                fragment = args[++k];
+            else if (k + 1 < args.size() && !args[k + 1].startsWith(u'\\'))
+                ++k; // a switch's argument
+            continue;
+        }
+        if (target.isEmpty())
+            target = a;
+    }
+    if (!fragment.isEmpty())
+        target += u'#' + fragment;
+    if (target.isEmpty())
+        return -1;
+    m_links.append(target);
+    return int(m_links.size()) - 1;
+}
+
+void Parser::finishPicture() {
+    PictureState p = std::move(m_pict);
+    m_pict = PictureState();
+    if (p.tooBig || p.data.isEmpty() || (p.format != PictPng && p.format != PictJpeg))
+        return; // metafiles and the like are shown as nothing
+    QBuffer buffer(&p.data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, p.format == PictPng ? "png" : "jpeg");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
+        qint64(size.width()) * size.height() > kMaxPicturePixels)
+        return;
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return;
+    // Sizes in twips; a missing goal falls back to the picture's own pixels at 96 dpi.
+    double w = p.goalw > 0 ? p.goalw : image.width() * 15.0;
+    double h = p.goalh > 0 ? p.goalh : image.height() * 15.0;
+    w = w * p.scalex / 100.0;
+    h = h * p.scaley / 100.0;
+    w = std::min<double>(w, kMaxTwips);
+    h = std::min<double>(h, kMaxTwips);
+    if (!shown())
+        return;
+    flushText();
+    enterNest(st().para.nest);
+    const CharStyle style = resolve(st().chr);
+    if (Cell *cell = target()) {
+        CellItem item;
+        item.kind = CellItem::Picture;
+        item.image = image;
+        item.sizeTwips = QSizeF(w, h);
+        item.charStyle = style;
+        cell->items.push_back(std::move(item));
+    } else {
+        m_sink.picture(image, QSizeF(w, h), style);
+    }
+}
+
+} // namespace
+
+namespace Rtf {
+
+bool parse(QByteArrayView data, Sink &sink) {
+    if (!data.startsWith("{\\rtf"))
+        return false;
+    Parser parser(data, sink);
+    parser.run();
+    return true;
+}
+
+} // namespace Rtf

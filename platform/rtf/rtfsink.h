@@ -1,0 +1,103 @@
+#pragma once
+// What the reader hands on: runs of decoded text with their resolved format, finished
+// paragraphs, pictures and whole tables. The document sink builds a QTextDocument from them;
+// tests record them.
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <vector>
+
+namespace Rtf {
+
+enum class Underline : unsigned char { None, Single, Double, Dotted, Dashed, DashDot, Wave };
+enum class VerticalAlign : unsigned char { Normal, Super, Sub };
+enum class Caps : unsigned char { None, All, Small };
+enum class Align : unsigned char { Left, Right, Center, Justify };
+
+// A character format with everything resolved: names instead of table indexes.
+struct CharStyle {
+    QString family;     // empty: the document's default font
+    int halfPoints = 0; // 0: the default size
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    Underline underline = Underline::None;
+    VerticalAlign vertical = VerticalAlign::Normal;
+    Caps caps = Caps::None;
+    QColor foreground; // invalid: the default colour
+    QColor background; // invalid: none
+    QString link;      // a hyperlink target, shown but never followed
+    bool operator==(const CharStyle &) const = default;
+};
+
+struct TabStop {
+    enum Kind : unsigned char { Left, Right, Center, Decimal };
+    int twips = 0;
+    Kind kind = Left;
+    bool operator==(const TabStop &) const = default;
+};
+
+struct ParaStyle {
+    Align align = Align::Left;
+    int leftTwips = 0;
+    int rightTwips = 0;
+    int firstLineTwips = 0;
+    int spaceBeforeTwips = 0;
+    int spaceAfterTwips = 0;
+    int lineSpacing = 0;       // \sl: > 0 at least, < 0 exactly, in twips; 0 = single
+    bool lineMultiple = false; // \slmult1: lineSpacing is in 240ths of a line
+    bool keepTogether = false;
+    bool keepWithNext = false;
+    bool pageBreakBefore = false;
+    QList<TabStop> tabs;
+    bool operator==(const ParaStyle &) const = default;
+};
+
+struct Table;
+
+// One item of a table cell, replayed into the sink in order.
+struct CellItem {
+    enum Kind : unsigned char { Text, ParagraphEnd, Picture, NestedTable };
+    Kind kind = Text;
+    QString text;
+    CharStyle charStyle;
+    ParaStyle paraStyle;
+    QImage image;
+    QSizeF sizeTwips;
+    std::shared_ptr<Table> table;
+};
+
+struct Cell {
+    std::vector<CellItem> items;
+};
+
+struct Row {
+    QList<int> cellRightTwips; // \cellx of each cell, from the row's left edge
+    std::vector<Cell> cells;
+};
+
+struct Table {
+    std::vector<Row> rows;
+};
+
+class Sink {
+public:
+    virtual ~Sink() = default;
+    // Text of one format; never contains a paragraph break.
+    virtual void text(QStringView text, const CharStyle &style) = 0;
+    // The current paragraph ends; style is its paragraph format.
+    virtual void paragraphEnd(const ParaStyle &style) = 0;
+    virtual void picture(const QImage &image, QSizeF sizeTwips, const CharStyle &style) = 0;
+    // A whole table, placed where the next paragraph would start.
+    virtual void table(const Table &table) = 0;
+    // The document is done; the last paragraph gets style if it holds anything.
+    virtual void finish(const ParaStyle &style) = 0;
+};
+
+} // namespace Rtf

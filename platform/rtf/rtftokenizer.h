@@ -1,0 +1,41 @@
+#pragma once
+// Splits an RTF byte buffer into tokens without copying: every view points into the buffer.
+
+#include <QByteArrayView>
+
+namespace Rtf {
+
+struct Token {
+    enum Type : unsigned char {
+        End,
+        GroupOpen,
+        GroupClose,
+        ControlWord,   // word, optional param
+        ControlSymbol, // symbol
+        HexByte,       // byte, from \'hh
+        Text,          // data: bytes up to the next \, {, }, CR or LF
+        Binary,        // data: the payload of \binN
+    };
+    Type type = End;
+    bool hasParam = false;
+    char symbol = 0;
+    unsigned char byte = 0;
+    int param = 0;
+    QByteArrayView word; // control word name; empty when the name was too long to be real
+    QByteArrayView data;
+};
+
+class Tokenizer {
+public:
+    explicit Tokenizer(QByteArrayView data)
+        : m_data(data) {}
+
+    Token next();
+    qsizetype position() const { return m_pos; }
+
+private:
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+};
+
+} // namespace Rtf
