@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "catalogue/tsongcatalogue.h"
+#include "platform/tform.h"
 #include "platform/trichedit.h"
 #include "platform/tstatusbar.h"
 #include "viewer/textpane.h"
@@ -40,6 +41,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui_
     // A form cannot name its separator lines.
     N82 = N1->actions().at(1);
     N82->setObjectName(QStringLiteral("N82"));
+    bindEventHandlers(this);
 
     placeRestored();
     setWindowState(Qt::WindowMaximized);
@@ -64,9 +66,10 @@ void TForm1::buildCatalogueMenus()
         QMenu *menu = N4->addMenu(album.caption);
         for (const TTextEntry &entry : album.entries) {
             QAction *item = menu->addAction(entry.caption);
-            connect(item, &QAction::triggered, this, [this, &album, &entry] {
-                LoadText(album, entry);
-            });
+            // Queued, as every command: see bindEventHandlers().
+            connect(
+                item, &QAction::triggered, this, [this, &album, &entry] { LoadText(album, entry); },
+                Qt::QueuedConnection);
         }
     }
     for (const TChordAlbumEntry &album : catalogue.chordAlbums()) {

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void textEntryLoadsItsFile();
     void missingFileIsReported();
     void exitClosesTheWindow();
+    void commandsRunAfterTheMenuReturns();
 
 private:
     TForm1 *m_form = nullptr;
@@ -205,7 +206,7 @@ void TestMainWindow::placeholdersDoNothing()
     ScratchCwd cwd;
     cwd.write(QStringLiteral("data/text/1989brumvel/1.rtf"), rtfText("first song"));
     m_form->N4->actions().first()->menu()->actions().first()->trigger();
-    QCOMPARE(m_form->RE->toPlainText(), QStringLiteral("first song"));
+    QTRY_COMPARE(m_form->RE->toPlainText(), QStringLiteral("first song"));
 
     QList<QAction *> idle = allActions(m_form->N3);
     idle.append(m_form->N8);
@@ -246,6 +247,7 @@ void TestMainWindow::missingFileIsReported()
     cwd.write(QStringLiteral("data/text/1989brumvel/2.rtf"), rtfText("second song"));
     QList<QAction *> entries = m_form->N4->actions().at(0)->menu()->actions();
     entries.at(1)->trigger();
+    QTRY_COMPARE(m_form->RE->toPlainText(), QStringLiteral("second song"));
     QAction *first = entries.at(0);
     const SeenBox box = answerMessageBox([&] { runAsCommand(first, [first] { first->trigger(); }); });
     QVERIFY(box.shown);
@@ -260,7 +262,24 @@ void TestMainWindow::exitClosesTheWindow()
 {
     QVERIFY(m_form->isVisible());
     m_form->N2->trigger();
-    QVERIFY(!m_form->isVisible());
+    QTRY_VERIFY(!m_form->isVisible());
+}
+
+void TestMainWindow::commandsRunAfterTheMenuReturns()
+{
+    // A command is delivered from the event loop, never inside the menu's own code, so an
+    // error it leaves does not unwind through Qt's widgets.
+    ScratchCwd cwd;
+    QAction *first = m_form->N4->actions().at(0)->menu()->actions().at(0);
+    bool ranInside = false;
+    const SeenBox box = answerMessageBox([&] {
+        first->trigger();
+        ranInside = QApplication::activeModalWidget() != nullptr;
+        QTest::qWait(200);
+    });
+    QVERIFY(!ranInside);
+    QVERIFY(box.shown);
+    QCOMPARE(box.text, QStringLiteral("Cannot open file data/text/1989brumvel/1.rtf."));
 }
 
 BRUMVEL_TEST_MAIN(TestMainWindow)

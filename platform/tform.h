@@ -1,0 +1,12 @@
+#pragma once
+// Forms name the handler of each component's click in the description, as the property
+// "onClick" holding the name of one of the form's slots. Binding them here, by name, lets every
+// handler run from the event loop.
+
+class QWidget;
+
+// Connects the click of every action and button under form that names a handler to that slot
+// of form. The call is queued: the handler runs after the menu or button that was clicked has
+// returned, so an error it leaves reaches the application's error box without unwinding through
+// Qt's own widget code, which is built without exception support.
+void bindEventHandlers(QWidget *form);
