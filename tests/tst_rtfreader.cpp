@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -80,6 +81,9 @@ private Q_SLOTS:
     void notRtfLeavesDocumentAlone();
     void defaultFontKept();
     void documentFormats();
+    void hostile_data();
+    void hostile();
+    void hugePictureDropped();
     void golden_data();
     void golden();
 };
@@ -163,8 +167,12 @@ void TestRtfReader::reader_data() {
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset204 Arial;}}"
                       "\\f0 \\'c4\\'ee\\'ec}")
         << QStringLiteral("{font=Arial}\"Дом\"");
-    QTest::newRow("fcharset0 uses the document code page")
-        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}}"
+    QTest::newRow("fcharset0 is Western whatever ansicpg says")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset0 Arial;}}"
+                      "\\f0 M\\'fcnchen}")
+        << QStringLiteral("{font=Arial}\"München\"");
+    QTest::newRow("fcharset1 uses the document code page")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset1 Arial;}}"
                       "\\f0 \\'c4\\'ee\\'ec}")
         << QStringLiteral("{font=Arial}\"Дом\"");
     QTest::newRow("cpg beats fcharset")
@@ -260,6 +268,128 @@ void TestRtfReader::documentFormats() {
     QCOMPARE(f.fontPointSize(), 15.0);
     QCOMPARE(f.foreground().color(), QColor(0, 128, 0));
     QCOMPARE(first.next().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+}
+
+QString plainText(const QByteArray &rtf) {
+    QTextDocument doc;
+    if (!Rtf::read(rtf, doc))
+        return QStringLiteral("<not rtf>");
+    return doc.toPlainText();
+}
+
+QByteArray repeated(const char *piece, int times) {
+    return QByteArray(piece).repeated(times);
+}
+
+void TestRtfReader::hostile_data() {
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("100000 nested groups")
+        << QByteArray("{\\rtf1 a" + repeated("{", 100000) + "\\b b" + repeated("}", 100000) + "c}")
+        << QStringLiteral("abc");
+    QTest::newRow("100000 nested groups never closed")
+        << QByteArray("{\\rtf1 a" + repeated("{x", 100000))
+        << QStringLiteral("a") + QString(100000, u'x');
+    QTest::newRow("thousands of extra closing braces")
+        << QByteArray("{\\rtf1 a}" + repeated("}", 5000) + "b") << QStringLiteral("a");
+    QTest::newRow("truncated after backslash")
+        << QByteArray("{\\rtf1 abc\\") << QStringLiteral("abc");
+    QTest::newRow("truncated after \\'") << QByteArray("{\\rtf1 abc\\'") << QStringLiteral("abc");
+    QTest::newRow("truncated after \\'a")
+        << QByteArray("{\\rtf1\\ansicpg1251 abc\\'e") << QStringLiteral("abc");
+    QTest::newRow("truncated inside a group")
+        << QByteArray("{\\rtf1 a{\\i b") << QStringLiteral("ab");
+    QTest::newRow("truncated inside a picture")
+        << QByteArray("{\\rtf1 a{\\pict\\pngblip 89504e47") << QStringLiteral("a");
+    QTest::newRow("truncated inside the font table")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Ari") << QString();
+    QTest::newRow("100000-letter control word")
+        << QByteArray("{\\rtf1 a\\" + QByteArray(100000, 'q') + " b}") << QStringLiteral("ab");
+    QTest::newRow("20-digit parameters")
+        << QByteArray("{\\rtf1\\fs99999999999999999999\\li-99999999999999999999"
+                      "\\f99999999999999999999\\cf-99999999999999999999 a\\par}")
+        << QStringLiteral("a");
+    QTest::newRow("unicode extremes")
+        << QByteArray("{\\rtf1\\u-32768?\\u65535?\\u99999999?\\u-99999999?\\u0?z}")
+        << QStringLiteral("\u8000\ufffd\ufffd\ufffdz");
+    QTest::newRow("uc extremes")
+        << QByteArray("{\\rtf1\\uc-5\\u1044 a\\uc99999999\\u1044 bcdefghijklmnopqrstuvwxyz}")
+        << QStringLiteral("ДaДrstuvwxyz");
+    QTest::newRow("bin with no, negative and huge parameter")
+        << QByteArray("{\\rtf1 a\\bin b\\bin-7 c{\\*\\x\\bin4 }}}}}d\\bin2147483647 xyz")
+        << QStringLiteral("abcd");
+    QTest::newRow("bad hex") << QByteArray("{\\rtf1 a\\'zz\\'4g\\'}") << QStringLiteral("azzg");
+    QTest::newRow("40000-font table") << QByteArray("{\\rtf1{\\fonttbl" + [] {
+        QByteArray t;
+        for (int i = 0; i < 40000; ++i)
+            t += "{\\f" + QByteArray::number(i) + "\\fcharset204 F" + QByteArray::number(i) + ";}";
+        return t;
+    }() + "}\\f3\\'c4\\f39999\\'c4}") << QStringLiteral("ДÄ");
+    QTest::newRow("font of no table")
+        << QByteArray("{\\rtf1\\ansicpg1251\\f12\\'c4}") << QStringLiteral("Д");
+    QTest::newRow("charset and code page nonsense")
+        << QByteArray("{\\rtf1\\ansicpg99999{\\fonttbl{\\f0\\fcharset999\\cpg-3 X;}"
+                      "{\\f1\\cpg77777 Y;}}\\f0\\'c4\\f1\\'c4\\ansicpg-1\\'c4}")
+        << QStringLiteral("ÄÄÄ");
+    QTest::newRow("list override count without levels")
+        << QByteArray("{\\rtf1{\\*\\listoverridetable{\\listoverride\\listid1"
+                      "\\listoverridecount25\\ls1}}\\ls1 a}")
+        << QStringLiteral("a");
+    QTest::newRow("itap two billion")
+        << QByteArray("{\\rtf1\\intbl\\itap2000000000 a\\nestcell\\nestrow b\\cell\\row}")
+        << QStringLiteral("a\nb");
+    QTest::newRow("cell and row outside a table")
+        << QByteArray("{\\rtf1 a\\cell b\\row c}") << QStringLiteral("a\tb\nc");
+    QTest::newRow("10000 cellx") << QByteArray("{\\rtf1\\trowd" + repeated("\\cellx100", 10000) +
+                                               "\\intbl a\\cell\\row}")
+                                 << QStringLiteral("a");
+    QTest::newRow("100000-entry colour table")
+        << QByteArray("{\\rtf1{\\colortbl" + repeated("\\red1\\green2\\blue3;", 100000) +
+                      "}\\cf99999 a}")
+        << QStringLiteral("a");
+    QTest::newRow("odd-length picture")
+        << QByteArray("{\\rtf1 a{\\pict\\pngblip 89504e470}b}") << QStringLiteral("ab");
+    QTest::newRow("fields nested 1000 deep")
+        << QByteArray("{\\rtf1 " +
+                      repeated("{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt r", 1000) +
+                      repeated("}}", 1000) + "}")
+        << QString(1000, u'r');
+    QTest::newRow("style cycle")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\sbasedon2\\b A;}{\\s2\\sbasedon1\\i B;}"
+                      "{\\s3\\sbasedon3 C;}}\\s1 a\\s3 b}")
+        << QStringLiteral("ab");
+    QTest::newRow("NULs and text after the end")
+        << QByteArray("{\\rtf1 a\0b}\0\0tail", 15) << QStringLiteral("ab");
+    QTest::newRow("BOM before rtf")
+        << QByteArray("\xEF\xBB\xBF{\\rtf1 a}") << QStringLiteral("<not rtf>");
+    QTest::newRow("UTF-16 text") << QByteArray("\xFF\xFE{\0\\\0r\0t\0f\0", 12)
+                                 << QStringLiteral("<not rtf>");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("<not rtf>");
+    QTest::newRow("only the header") << QByteArray("{\\rtf") << QString();
+}
+
+// What can be read is shown; how many empty paragraphs table cells leave does not matter here.
+void TestRtfReader::hostile() {
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, expected);
+    QString text = plainText(rtf);
+    text.replace(QRegularExpression(QStringLiteral("\\n+")), QStringLiteral("\n"));
+    if (text.startsWith(u'\n'))
+        text.remove(0, 1);
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    QCOMPARE(text, expected);
+}
+
+void TestRtfReader::hugePictureDropped() {
+    // 50 MB of hex is more picture data than is kept: the picture goes, the text stays.
+    QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip ";
+    rtf += QByteArray(50 * 1024 * 1024, '0').replace(0, 16, "89504e470d0a1a0a");
+    rtf += "}b}";
+    QTextDocument doc;
+    QVERIFY(Rtf::read(rtf, doc));
+    QCOMPARE(doc.toPlainText(), QStringLiteral("ab"));
 }
 
 void TestRtfReader::golden_data() {

@@ -36,8 +36,9 @@ Codepages::~Codepages() = default;
 
 int Codepages::fromCharset(int charset) {
     switch (charset) {
-    case 0: // ANSI: the document's own code page
-    case 1: // default
+    case 0: // ANSI: Western, whatever \ansicpg says (Word writes it so in every locale)
+        return 1252;
+    case 1: // default: the document's own code page
         return 0;
     case 2:
         return kSymbol;

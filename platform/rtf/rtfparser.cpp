@@ -16,7 +16,7 @@
 
 namespace {
 // Deeper nesting is never written by real programs; beyond it groups share the deepest state.
-constexpr int kMaxGroupDepth = 1000;
+constexpr int kMaxGroupDepth = 4096;
 // Tables indexed by number are kept sparse but capped, so a huge table cannot eat memory.
 constexpr int kMaxFonts = 8192;
 constexpr int kMaxColors = 8192;
