@@ -501,7 +501,6 @@ private:
     QHash<int, StyleDef> m_styles;
     StyleDef m_curStyle;
     int m_curStyleNumber = 0;
-    int m_styleDepth = 0;
     std::vector<QString> m_fields;
     QStringList m_links;
     PictureState m_pict;

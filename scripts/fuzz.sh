@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan and UBSan on) in build-fuzz/ and runs each for a
+# bounded time, seeded with the data set, the test fixtures and, if present, the shared corpus.
+#   scripts/fuzz.sh [SECONDS per target, default 50]
+# A crash stops the run with its input saved under build-fuzz/crashes/; keep it as a fixture in
+# tests/fixtures/fuzz/ once fixed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+secs=${1:-50}
+export QT_QPA_PLATFORM=offscreen
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DBRUMVEL_FUZZ=ON -DBRUMVEL_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz --target fuzz_rtfreader fuzz_load
+
+seeds=(data/text tests/fixtures)
+[ -d ../shared/rtf-corpus ] && seeds+=(../shared/rtf-corpus)
+mkdir -p build-fuzz/crashes
+for target in fuzz_rtfreader fuzz_load; do
+    corpus=build-fuzz/corpus-$target
+    mkdir -p "$corpus"
+    echo "== $target for ${secs}s"
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    build-fuzz/bin/$target -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
+        -max_len=262144 -dict=fuzz/rtf.dict -print_final_stats=1 \
+        -artifact_prefix=build-fuzz/crashes/$target- "$corpus" "${seeds[@]}" 2>&1 |
+        grep -E "^#[0-9]+ *(DONE|INITED)|ERROR|SUMMARY|stat::number_of_executed_units|Test unit written" || true
+    if ls build-fuzz/crashes/$target-* >/dev/null 2>&1; then
+        echo "$target found a crash: build-fuzz/crashes/"; exit 1
+    fi
+done
+echo "== fuzzing found nothing"
