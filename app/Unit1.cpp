@@ -100,7 +100,8 @@ void TForm1::placeRestored()
     QMargins frame;
     if (QWindow *window = windowHandle())
         frame = window->frameMargins();
-    setGeometry(kRestoredFrame.marginsRemoved(frame));
+    move(kRestoredFrame.topLeft()); // a window's position is that of its frame
+    resize(kRestoredFrame.size().shrunkBy(frame));
 }
 
 void TForm1::changeEvent(QEvent *event)
