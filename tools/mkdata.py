@@ -382,7 +382,7 @@ def write_office(item, remark, lay, folder, number):
     song = isinstance(item, Song)
     title = item.title if song else item.caption
     gen = GENERATORS[(number + len(folder)) % len(GENERATORS)]
-    out = ["{\\rtf1\\ansi\\deff0\\adeflang1025" + nl,
+    out = ["{\\rtf1\\ansi\\deff0\\adeflang1025\\uc1" + nl,
            "{\\fonttbl{\\f0\\froman\\fprq2\\fcharset204 Times New Roman;}"
            "{\\f1\\fswiss\\fprq2\\fcharset204 Arial;}"
            "{\\f2\\fnil\\fprq2\\fcharset0 Mincho Sans;}}" + nl]
