@@ -90,6 +90,10 @@ void TestTextPane::settings()
     QCOMPARE(pane.lineWrapMode(), QTextEdit::WidgetWidth);
     QCOMPARE(pane.font().pixelSize(), 13);
     QCOMPARE(pane.document()->defaultFont().pixelSize(), 13);
+    // Where the named face is missing, a fixed-pitch face stands in.
+    const QFontMetrics metrics(pane.font());
+    QVERIFY2(metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('W')),
+             qPrintable(QFontInfo(pane.font()).family()));
     QVERIFY(pane.textInteractionFlags() & Qt::TextSelectableByMouse);
     QVERIFY(pane.textInteractionFlags() & Qt::TextSelectableByKeyboard);
     QVERIFY(!(pane.textInteractionFlags() & Qt::TextEditable));
