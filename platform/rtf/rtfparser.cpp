@@ -86,6 +86,7 @@ struct GroupState {
     Dest dest = Dest::Text;
     Dest uprDest = Dest::Text; // the destination \ud returns to inside \upr
     bool inUpr = false;
+    bool footnote = false; // text goes to the notes shown after the body
     int uc = 1;
     int field = -1;
 };
@@ -189,6 +190,9 @@ enum class Op : unsigned char {
     Itap,
     NestCell,
     NestRow,
+    // notes
+    Footnote,
+    FootnoteMark,
 };
 
 enum PictFormat { PictNone, PictPng, PictJpeg, PictOther };
@@ -225,6 +229,7 @@ constexpr auto kWords = std::to_array<Word>({
     {"cellx", Op::CellX},
     {"cf", Op::ForeColor, 0, true},
     {"chcbpat", Op::BackColor, 0, true},
+    {"chftn", Op::FootnoteMark},
     {"colorschememapping", Op::SkipDest},
     {"colortbl", Op::ColorTable},
     {"column", Op::Par},
@@ -258,7 +263,7 @@ constexpr auto kWords = std::to_array<Word>({
     {"footerf", Op::SkipDest},
     {"footerl", Op::SkipDest},
     {"footerr", Op::SkipDest},
-    {"footnote", Op::SkipDest},
+    {"footnote", Op::Footnote},
     {"fs", Op::FontSize, 0, true},
     {"ftncn", Op::SkipDest},
     {"ftnsep", Op::SkipDest},
@@ -330,6 +335,7 @@ constexpr auto kWords = std::to_array<Word>({
     {"qr", Op::Align, int(Align::Right), true},
     {"rdblquote", Op::Char, 0x201D},
     {"red", Op::Red},
+    {"result", Op::Destination},
     {"revtbl", Op::SkipDest},
     {"ri", Op::RightIndent, 0, true},
     {"rin", Op::RightIndent, 0, true},
@@ -345,7 +351,10 @@ constexpr auto kWords = std::to_array<Word>({
     {"sbasedon", Op::BasedOn},
     {"scaps", Op::SmallCaps, 0, true},
     {"sect", Op::Par},
+    {"shpinst", Op::Destination},
     {"shppict", Op::Destination},
+    {"shprslt", Op::SkipDest},
+    {"shptxt", Op::Destination},
     {"sl", Op::LineSpacing, 0, true},
     {"slmult", Op::LineMultiple, 0, true},
     {"sp", Op::SkipDest},
@@ -475,7 +484,12 @@ private:
     void closeInnermostTable();
     void cellEnd(int level);
     void rowEnd(int level);
-    Cell *target() { return m_tables.empty() ? nullptr : &m_tables.back().cell; }
+    Cell *target() {
+        if (st().footnote)
+            return &m_notes;
+        return m_tables.empty() ? nullptr : &m_tables.back().cell;
+    }
+    void finishDocument();
 
     // Tables of the header
     void finishFont();
@@ -483,6 +497,7 @@ private:
     void applyStyle(int number);
     void finishPicture();
     int makeLink(const QString &instruction);
+    bool symbolField(int field);
     void setDestination(Dest d);
 
     Tokenizer m_tokens;
@@ -501,7 +516,11 @@ private:
     QHash<int, StyleDef> m_styles;
     StyleDef m_curStyle;
     int m_curStyleNumber = 0;
-    std::vector<QString> m_fields;
+    struct Field {
+        QString instruction;
+        bool shown = false; // a SYMBOL field's character was put out
+    };
+    std::vector<Field> m_fields;
     QStringList m_links;
     PictureState m_pict;
 
@@ -513,6 +532,9 @@ private:
 
     std::array<QList<int>, kMaxTableNesting + 1> m_rowDefs;
     std::vector<TableBuild> m_tables;
+    Cell m_notes;
+    int m_noteCount = 0;
+    bool m_bodyOpen = false; // the body's last paragraph has content not yet ended
     mutable Codepages m_codepages;
 };
 
@@ -525,9 +547,7 @@ void Parser::run() {
         const Token t = m_tokens.next();
         switch (t.type) {
         case Token::End:
-            flushText();
-            enterNest(0);
-            m_sink.finish(st().para.style);
+            finishDocument();
             return;
         case Token::GroupOpen:
             if (!started) {
@@ -543,9 +563,7 @@ void Parser::run() {
             }
             if (m_stack.size() == 1) {
                 // The root group is closed: anything after it is not part of the document.
-                flushText();
-                enterNest(0);
-                m_sink.finish(st().para.style);
+                finishDocument();
                 return;
             }
             handleGroupClose();
@@ -635,6 +653,39 @@ void Parser::run() {
     }
 }
 
+void Parser::finishDocument() {
+    flushText();
+    enterNest(0);
+    if (!m_notes.items.empty()) {
+        // Footnotes are shown after the body, as a continuous view has no page feet.
+        const ParaStyle body = st().para.style;
+        if (m_bodyOpen)
+            m_sink.paragraphEnd(body);
+        m_bodyOpen = false;
+        for (const CellItem &item : m_notes.items) {
+            switch (item.kind) {
+            case CellItem::Text:
+                m_sink.text(item.text, item.charStyle);
+                m_bodyOpen = true;
+                break;
+            case CellItem::ParagraphEnd:
+                m_sink.paragraphEnd(item.paraStyle);
+                m_bodyOpen = false;
+                break;
+            case CellItem::Picture:
+                m_sink.picture(item.image, item.sizeTwips, item.charStyle);
+                m_bodyOpen = true;
+                break;
+            case CellItem::NestedTable:
+                break; // tables are not read inside notes
+            }
+        }
+        m_sink.finish(ParaStyle());
+        return;
+    }
+    m_sink.finish(st().para.style);
+}
+
 void Parser::handleGroupOpen() {
     m_skip = 0;
     m_ignorable = false;
@@ -662,6 +713,18 @@ void Parser::handleGroupClose() {
         flushText();
     if (closing == Dest::FontTable)
         finishFont(); // {\f1 Name;} inside the table, or the table itself
+    if (st().field >= 0 && st().field != m_stack[m_stack.size() - 2].field)
+        symbolField(st().field); // a SYMBOL field without a result
+    const bool noteEnds = st().footnote && !m_stack[m_stack.size() - 2].footnote;
+    if (noteEnds) {
+        flushText();
+        if (m_notes.items.empty() || m_notes.items.back().kind != CellItem::ParagraphEnd) {
+            CellItem item;
+            item.kind = CellItem::ParagraphEnd;
+            item.paraStyle = st().para.style;
+            m_notes.items.push_back(std::move(item));
+        }
+    }
     m_stack.pop_back();
     if (closing == parent)
         return;
@@ -949,7 +1012,12 @@ void Parser::apply(const Word &w, int param, bool hasParam) {
             break; // a field nested in an instruction stays part of it
         setDestination(Dest::Text);
         if (s.field >= 0) {
-            const int link = makeLink(m_fields[size_t(s.field)]);
+            if (symbolField(s.field)) {
+                // The character is drawn from the instruction; the result is a stale copy.
+                setDestination(Dest::Skip);
+                break;
+            }
+            const int link = makeLink(m_fields[size_t(s.field)].instruction);
             if (link >= 0)
                 s.chr.link = link;
         }
@@ -1027,6 +1095,25 @@ void Parser::apply(const Word &w, int param, bool hasParam) {
         break;
     case Op::Itap:
         s.para.nest = std::clamp(param, 0, kMaxTableNesting);
+        break;
+    case Op::Footnote:
+        if (s.dest != Dest::Text) {
+            setDestination(Dest::Skip);
+            break;
+        }
+        if (!s.footnote) {
+            flushText();
+            ++m_noteCount;
+            s.footnote = true;
+        }
+        break;
+    case Op::FootnoteMark:
+        if (s.dest == Dest::Text) {
+            flushBytes();
+            const int mark = s.footnote ? m_noteCount : m_noteCount + 1;
+            for (QChar c : QString::number(mark))
+                addChar(c.unicode());
+        }
         break;
     case Op::Cell:
         if (s.dest == Dest::Text)
@@ -1131,7 +1218,7 @@ void Parser::handleText(QByteArrayView bytes) {
         break;
     case Dest::FieldInst:
         if (s.field >= 0) {
-            QString &inst = m_fields[size_t(s.field)];
+            QString &inst = m_fields[size_t(s.field)].instruction;
             if (inst.size() < kMaxFieldInstruction)
                 inst.append(QString::fromLatin1(bytes.first(
                     std::min<qsizetype>(bytes.size(), kMaxFieldInstruction - inst.size()))));
@@ -1168,7 +1255,7 @@ void Parser::handleText(QByteArrayView bytes) {
 
 void Parser::prepareText() {
     const int nest = std::clamp(st().para.nest, 0, kMaxTableNesting);
-    if (nest != int(m_tables.size())) {
+    if (!st().footnote && nest != int(m_tables.size())) {
         flushText();
         enterNest(nest);
     }
@@ -1278,13 +1365,15 @@ void Parser::flushText() {
         cell->items.push_back(std::move(item));
     } else {
         m_sink.text(m_text, style);
+        m_bodyOpen = true;
     }
     m_text.clear();
 }
 
 void Parser::paragraphEnd() {
     flushText();
-    enterNest(st().para.nest);
+    if (!st().footnote)
+        enterNest(st().para.nest);
     if (Cell *cell = target()) {
         CellItem item;
         item.kind = CellItem::ParagraphEnd;
@@ -1292,6 +1381,7 @@ void Parser::paragraphEnd() {
         cell->items.push_back(std::move(item));
     } else {
         m_sink.paragraphEnd(st().para.style);
+        m_bodyOpen = false;
     }
 }
 
@@ -1329,19 +1419,20 @@ void Parser::closeInnermostTable() {
     m_tables.pop_back();
     if (table->rows.empty())
         return;
-    if (Cell *cell = target()) {
+    if (Cell *cell = m_tables.empty() ? nullptr : &m_tables.back().cell) {
         CellItem item;
         item.kind = CellItem::NestedTable;
         item.table = std::move(table);
         cell->items.push_back(std::move(item));
     } else {
         m_sink.table(*table);
+        m_bodyOpen = false;
     }
 }
 
 void Parser::cellEnd(int level) {
     flushText();
-    if (m_tables.empty() && st().para.nest == 0) {
+    if ((m_tables.empty() && st().para.nest == 0) || st().footnote) {
         // \cell with no table around it: keep the text apart, as a tab would.
         addChar(u'\t');
         return;
@@ -1365,7 +1456,7 @@ void Parser::cellEnd(int level) {
 
 void Parser::rowEnd(int level) {
     flushText();
-    if (m_tables.empty() && st().para.nest == 0) {
+    if ((m_tables.empty() && st().para.nest == 0) || st().footnote) {
         paragraphEnd();
         return;
     }
@@ -1403,8 +1494,7 @@ void Parser::applyStyle(int number) {
     }
 }
 
-int Parser::makeLink(const QString &instruction) {
-    // HYPERLINK "target" [\l "fragment"] [\o "tip"]: only the target is kept, to show.
+static QStringList fieldArguments(const QString &instruction) {
     QStringList args;
     const QString in = instruction.trimmed();
     qsizetype i = 0;
@@ -1428,6 +1518,53 @@ int Parser::makeLink(const QString &instruction) {
         }
         args.append(arg);
     }
+    return args;
+}
+
+// SYMBOL N [\f "Font"] [\u]: puts out the character once; true when the field is one.
+bool Parser::symbolField(int field) {
+    Field &f = m_fields[size_t(field)];
+    const QStringList args = fieldArguments(f.instruction);
+    if (args.size() < 2 || args[0].compare(u"SYMBOL", Qt::CaseInsensitive) != 0)
+        return false;
+    if (f.shown)
+        return true;
+    f.shown = true;
+    bool ok = false;
+    const int code = args[1].startsWith(u"0x", Qt::CaseInsensitive) ? args[1].mid(2).toInt(&ok, 16)
+                                                                    : args[1].toInt(&ok);
+    if (!ok || code <= 0 || code > 0xFFFF)
+        return true;
+    QString font;
+    bool unicode = false;
+    for (qsizetype k = 2; k < args.size(); ++k) {
+        if (args[k].compare(u"\\f", Qt::CaseInsensitive) == 0 && k + 1 < args.size())
+            font = args[++k];
+        else if (args[k].compare(u"\\u", Qt::CaseInsensitive) == 0)
+            unicode = true;
+    }
+    char32_t c = char32_t(code);
+    if (font.startsWith(u"Wingdings", Qt::CaseInsensitive) && code < 256) {
+        c = symbolChar(Codepages::kWingdings, static_cast<unsigned char>(code));
+    } else if (font.compare(u"Symbol", Qt::CaseInsensitive) == 0 && code < 256) {
+        c = symbolChar(Codepages::kSymbol, static_cast<unsigned char>(code));
+    } else if (!unicode && code < 256) {
+        const char byte = char(code);
+        const int cp = codepageOf(st().chr.font);
+        const QString decoded = m_codepages.decode(cp > 0 ? cp : 1252, QByteArrayView(&byte, 1));
+        if (!decoded.isEmpty())
+            c = char32_t(decoded[0].unicode());
+    }
+    if (st().dest == Dest::Text) {
+        flushBytes();
+        addChar(c);
+    }
+    return true;
+}
+
+int Parser::makeLink(const QString &instruction) {
+    // HYPERLINK "target" [\l "fragment"] [\o "tip"]: only the target is kept, to show.
+    const QStringList args = fieldArguments(instruction);
     if (args.isEmpty() || args[0].compare(u"HYPERLINK", Qt::CaseInsensitive) != 0)
         return -1;
     QString target;
@@ -1477,7 +1614,8 @@ void Parser::finishPicture() {
     if (!shown())
         return;
     flushText();
-    enterNest(st().para.nest);
+    if (!st().footnote)
+        enterNest(st().para.nest);
     const CharStyle style = resolve(st().chr);
     if (Cell *cell = target()) {
         CellItem item;
@@ -1488,6 +1626,7 @@ void Parser::finishPicture() {
         cell->items.push_back(std::move(item));
     } else {
         m_sink.picture(image, QSizeF(w, h), style);
+        m_bodyOpen = true;
     }
 }
 
