@@ -143,7 +143,9 @@ QStringDecoder *Codepages::decoder(int codepage) {
         names[2] = "ibm-" + QByteArray::number(codepage);
         names[3] = "x-mac-" + QByteArray::number(codepage);
         for (const QByteArray &n : names) {
-            auto d = std::make_unique<QStringDecoder>(n.constData());
+            // Stateless: a lead byte cut off at the end of a piece shows as U+FFFD.
+            auto d =
+                std::make_unique<QStringDecoder>(n.constData(), QStringConverter::Flag::Stateless);
             if (d->isValid()) {
                 found = std::move(d);
                 break;
@@ -173,6 +175,8 @@ QString Codepages::decode(int codepage, QByteArrayView bytes) {
     if (!d)
         return QString::fromLatin1(bytes);
     QString out = d->decode(bytes);
+    if (d->hasError() && !out.endsWith(QChar(QChar::ReplacementCharacter)))
+        out.append(QChar(QChar::ReplacementCharacter)); // a lead byte with no trail
     // Each piece is decoded on its own: a lead byte left at the end is not carried over.
     d->resetState();
     return out;

@@ -226,10 +226,8 @@ void DocumentSink::table(const Table &t) {
         return;
     flushRun();
     // The table goes after the current paragraph, never into the middle of it.
-    if (m_place.pendingBreak || !m_place.blockEmpty || m_place.cursor.block().length() > 1) {
-        m_place.cursor.insertBlock();
-        m_place.pendingBreak = false;
-    }
+    // Qt puts a table inserted at the end of a block after that block.
+    m_place.pendingBreak = false;
     QTextTableFormat tf;
     tf.setBorder(1);
     tf.setBorderCollapse(true);
