@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "about/about.h"
 #include "catalogue/tsongcatalogue.h"
 #include "platform/tform.h"
 #include "platform/trichedit.h"
@@ -91,6 +92,11 @@ void TForm1::LoadText(const TAlbumEntry &album, const TTextEntry &entry)
 void TForm1::N2Click()
 {
     Form1->close();
+}
+
+void TForm1::N9Click()
+{
+    AboutBox->exec();
 }
 
 void TForm1::placeRestored()

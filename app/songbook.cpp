@@ -1,9 +1,16 @@
 #include "app/songbook.h"
 
+#include "about/about.h"
 #include "app/Unit1.h"
 #include "platform/tapplication.h"
 
 #include <memory>
+
+void createSongbookWindows(TApplication &app)
+{
+    app.createForm<TForm1>();
+    app.createForm<TAboutBox>();
+}
 
 int runSongbook(const char *programName)
 {
@@ -13,5 +20,5 @@ int runSongbook(const char *programName)
     } catch (...) {
         return 1; // no application, so no box to show it in
     }
-    return app->run([&app] { app->createForm<TForm1>(); });
+    return app->run([&app] { createSongbookWindows(*app); });
 }

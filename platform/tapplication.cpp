@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFont>
 #include <QMessageBox>
 
 namespace {
@@ -23,6 +24,9 @@ TApplication::TApplication(const char *programName)
 {
     // The loop ends when the main window closes, not when the last window does.
     setQuitOnLastWindowClosed(false);
+    // The forms ask for Windows' dialog font, missing here; Liberation Sans has the closest
+    // widths, so texts fill their labels as the forms were laid out for.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     m_title = titleFromPath(applicationFilePath());
 }
 
