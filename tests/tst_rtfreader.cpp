@@ -6,6 +6,7 @@
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtftokenizer.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void hugePictureDropped();
     void golden_data();
     void golden();
+    void fuzzFinds_data();
+    void fuzzFinds();
 };
 
 void TestRtfReader::tokenizer_data() {
@@ -178,6 +181,9 @@ void TestRtfReader::reader_data() {
     QTest::newRow("cpg beats fcharset")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset0\\cpg1251 A;}}\\f0 \\'c4}")
         << QStringLiteral("{font=A}\"Д\"");
+    QTest::newRow("cpg65001 is UTF-8")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset128\\cpg65001 A;}}\\f0 \\'e4\\'b8\\'ad}")
+        << QStringLiteral("{font=A}\"中\"");
     QTest::newRow("font name suffix Cyr")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial Cyr;}}\\f0 \\'c4}")
         << QStringLiteral("{font=Arial Cyr}\"Д\"");
@@ -435,6 +441,29 @@ void TestRtfReader::golden() {
         qWarning().noquote() << diff.readAllStandardOutput();
     }
     QCOMPARE(got, expected);
+}
+
+void TestRtfReader::fuzzFinds_data() {
+    QTest::addColumn<QString>("path");
+    const QDir dir(QStringLiteral(BRUMVEL_FIXTURES "/fuzz"));
+    for (const QString &f : dir.entryList(QDir::Files, QDir::Name))
+        QTest::newRow(qPrintable(f)) << dir.filePath(f);
+}
+
+// Inputs the fuzzers found crashing or hanging: each must now be read and laid out, with its
+// readable text kept.
+void TestRtfReader::fuzzFinds() {
+    QFETCH(QString, path);
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray data = in.readAll();
+    QTextDocument doc;
+    doc.setDefaultFont(paneFont());
+    if (!Rtf::read(data, doc))
+        QSKIP("not RTF: the plain-text path reads it");
+    doc.setTextWidth(600);
+    QVERIFY(doc.documentLayout()->documentSize().height() > 0);
+    QVERIFY(!doc.toPlainText().trimmed().isEmpty());
 }
 
 QTEST_MAIN(TestRtfReader)

@@ -5,6 +5,8 @@
 namespace {
 // Code pages outside this range are nonsense from a broken header.
 constexpr int kMaxCodepage = 65535;
+// Single-byte code pages leave a handful of bytes undefined; multi-byte ones leave half.
+constexpr int kMaxUndefinedBytes = 32;
 
 // What the Symbol font draws at 0x20..0xFF; 0 where it draws the ASCII character itself.
 constexpr char16_t kSymbolLow[96] = {
@@ -118,11 +120,11 @@ int Codepages::fromFontName(QStringView name) {
     return 0;
 }
 
-QStringDecoder *Codepages::decoder(int codepage) {
-    auto it = m_decoders.find(codepage);
-    if (it != m_decoders.end())
+Codepages::Converter *Codepages::converter(int codepage) {
+    auto it = m_converters.find(codepage);
+    if (it != m_converters.end())
         return it->second.get();
-    std::unique_ptr<QStringDecoder> found;
+    std::unique_ptr<Converter> found;
     if (codepage > 0 && codepage <= kMaxCodepage) {
         QByteArray names[4];
         if (codepage == 65001)
@@ -143,41 +145,67 @@ QStringDecoder *Codepages::decoder(int codepage) {
         names[2] = "ibm-" + QByteArray::number(codepage);
         names[3] = "x-mac-" + QByteArray::number(codepage);
         for (const QByteArray &n : names) {
-            // Stateless: a lead byte cut off at the end of a piece shows as U+FFFD.
+            // Stateless: a lead byte cut off at the end of a piece is an error, not carried over.
             auto d =
                 std::make_unique<QStringDecoder>(n.constData(), QStringConverter::Flag::Stateless);
-            if (d->isValid()) {
-                found = std::move(d);
-                break;
+            if (!d->isValid())
+                continue;
+            found = std::make_unique<Converter>();
+            // Learn the byte-to-character map when every byte stands for one character, so
+            // the common case needs no converter call per piece.
+            // A lead byte alone gives nothing or an error; a single-byte code page leaves at
+            // most a few bytes undefined.
+            bool single = true;
+            int undefined = 0;
+            for (int b = 0; b < 256 && single; ++b) {
+                QStringDecoder probe(n.constData(), QStringConverter::Flag::Stateless);
+                const char c = char(b);
+                const QString one = probe.decode(QByteArrayView(&c, 1));
+                single = one.size() == 1;
+                if (probe.hasError())
+                    ++undefined;
+                if (single)
+                    found->map[b] = probe.hasError() ? char16_t(0xFFFD) : one[0].unicode();
             }
+            single = single && undefined < kMaxUndefinedBytes;
+            found->singleByte = single;
+            found->decoder = std::move(d);
+            break;
         }
     }
-    QStringDecoder *raw = found.get();
-    m_decoders.emplace(codepage, std::move(found));
+    Converter *raw = found.get();
+    m_converters.emplace(codepage, std::move(found));
     return raw;
 }
 
 bool Codepages::isUsable(int codepage) {
-    return decoder(codepage) != nullptr;
+    return converter(codepage) != nullptr;
 }
 
 QString Codepages::decode(int codepage, QByteArrayView bytes) {
     if (codepage == kSymbol || codepage == kWingdings) {
-        QString out;
-        out.reserve(bytes.size());
+        QString out(bytes.size(), Qt::Uninitialized);
+        char16_t *o = reinterpret_cast<char16_t *>(out.data());
         for (char c : bytes)
-            out.append(QChar(symbolChar(codepage, static_cast<unsigned char>(c))));
+            *o++ = symbolChar(codepage, static_cast<unsigned char>(c));
         return out;
     }
-    QStringDecoder *d = decoder(codepage);
-    if (!d)
-        d = decoder(1252);
-    if (!d)
+    Converter *cv = converter(codepage);
+    if (!cv)
+        cv = converter(1252);
+    if (!cv)
         return QString::fromLatin1(bytes);
+    if (cv->singleByte) {
+        QString out(bytes.size(), Qt::Uninitialized);
+        char16_t *o = reinterpret_cast<char16_t *>(out.data());
+        for (char c : bytes)
+            *o++ = cv->map[static_cast<unsigned char>(c)];
+        return out;
+    }
+    QStringDecoder *d = cv->decoder.get();
     QString out = d->decode(bytes);
     if (d->hasError() && !out.endsWith(QChar(QChar::ReplacementCharacter)))
         out.append(QChar(QChar::ReplacementCharacter)); // a lead byte with no trail
-    // Each piece is decoded on its own: a lead byte left at the end is not carried over.
     d->resetState();
     return out;
 }

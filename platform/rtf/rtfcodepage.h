@@ -34,8 +34,13 @@ public:
     QString decode(int codepage, QByteArrayView bytes);
 
 private:
-    QStringDecoder *decoder(int codepage);
-    std::unordered_map<int, std::unique_ptr<QStringDecoder>> m_decoders;
+    struct Converter {
+        std::unique_ptr<QStringDecoder> decoder;
+        bool singleByte = false;
+        char16_t map[256] = {}; // for single-byte code pages, learnt from the decoder
+    };
+    Converter *converter(int codepage);
+    std::unordered_map<int, std::unique_ptr<Converter>> m_converters;
 };
 
 // The character a symbol font shows for a byte (or a U+F0xx private-use code).

@@ -152,10 +152,28 @@ void DocumentSink::flushRun() {
 void DocumentSink::startContent() {
     if (m_place.pendingBreak) {
         flushRun();
-        m_place.cursor.insertBlock();
+        newBlock();
         m_place.pendingBreak = false;
     }
     m_place.blockEmpty = false;
+}
+
+void DocumentSink::newBlock() {
+    m_place.cursor.insertBlock();
+    // The new block copied the old one's format, whatever that was.
+}
+
+void DocumentSink::applyBlockStyle(const ParaStyle &style) {
+    if (m_place.blockStyleKnown && m_place.blockStyle == style)
+        return;
+    if (!m_haveBlockFormat || !(m_blockFormatStyle == style)) {
+        m_blockFormat = blockFormat(style);
+        m_blockFormatStyle = style;
+        m_haveBlockFormat = true;
+    }
+    m_place.cursor.setBlockFormat(m_blockFormat);
+    m_place.blockStyle = style;
+    m_place.blockStyleKnown = true;
 }
 
 void DocumentSink::text(QStringView text, const CharStyle &style) {
@@ -172,10 +190,10 @@ void DocumentSink::text(QStringView text, const CharStyle &style) {
 void DocumentSink::paragraphEnd(const ParaStyle &style) {
     flushRun();
     if (m_place.pendingBreak) {
-        m_place.cursor.insertBlock();
+        newBlock();
         m_place.pendingBreak = false;
     }
-    m_place.cursor.setBlockFormat(blockFormat(style));
+    applyBlockStyle(style);
     m_place.pendingBreak = true;
     m_place.blockEmpty = true;
 }
@@ -261,6 +279,7 @@ void DocumentSink::table(const Table &t) {
     }
     m_place = outer;
     m_place.cursor = table->lastCursorPosition();
+    m_place.blockStyleKnown = false;
     m_place.cursor.movePosition(QTextCursor::NextBlock);
     m_place.pendingBreak = false;
     m_place.blockEmpty = true;
@@ -271,7 +290,7 @@ void DocumentSink::finish(const ParaStyle &style) {
         return;
     flushRun();
     if (!m_place.pendingBreak && !m_place.blockEmpty)
-        m_place.cursor.setBlockFormat(blockFormat(style));
+        applyBlockStyle(style);
     m_place.cursor.endEditBlock();
     m_finished = true;
 }

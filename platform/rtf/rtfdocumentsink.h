@@ -32,7 +32,13 @@ private:
         QTextCursor cursor;
         bool pendingBreak = false; // a paragraph ended; its successor is not made yet
         bool blockEmpty = true;
+        // The paragraph format the current block already has, copied by insertBlock from its
+        // predecessor; setting the same again is the costliest step of filling a document.
+        ParaStyle blockStyle;
+        bool blockStyleKnown = false;
     };
+    void newBlock();
+    void applyBlockStyle(const ParaStyle &style);
     void flushRun();
     void startContent();
     void replay(const std::vector<CellItem> &items);
@@ -43,6 +49,9 @@ private:
     CharStyle m_runStyle;
     CharStyle m_formatStyle;
     QTextCharFormat m_format;
+    ParaStyle m_blockFormatStyle;
+    QTextBlockFormat m_blockFormat;
+    bool m_haveBlockFormat = false;
     bool m_haveFormat = false;
     bool m_finished = false;
     int m_images = 0;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -36,8 +37,9 @@ constexpr qsizetype kMaxPictureBytes = 64 * 1024 * 1024;
 // Decoded pictures larger than this (in pixels) would take too much memory to show.
 constexpr qint64 kMaxPicturePixels = 8192LL * 8192;
 constexpr int kMaxPictureSide = 16384;
-// Nested tables deeper than this are flattened into the deepest level.
-constexpr int kMaxTableNesting = 32;
+// Nested tables deeper than this are flattened into the deepest level: Qt's table layout
+// takes about twice as long for each level (22 levels took minutes).
+constexpr int kMaxTableNesting = 6;
 // Word allows 63 cells per row; more than this is not a table but an attack.
 constexpr int kMaxCellsPerRow = 1024;
 // Tab stops per paragraph kept.
@@ -409,13 +411,29 @@ constexpr auto kWords = std::to_array<Word>({
 });
 static_assert(std::is_sorted(kWords.begin(), kWords.end(), wordLess));
 
+// Where the words of each first letter start in kWords, so a look-up searches a few only.
+constexpr auto kFirstLetter = [] {
+    std::array<unsigned short, 27> t{};
+    size_t w = 0;
+    for (int c = 0; c < 26; ++c) {
+        t[size_t(c)] = static_cast<unsigned short>(w);
+        while (w < kWords.size() && kWords[w].name[0] == 'a' + c)
+            ++w;
+    }
+    t[26] = static_cast<unsigned short>(kWords.size());
+    return t;
+}();
+
 const Word *findWord(QByteArrayView name) {
-    if (name.isEmpty())
+    if (name.isEmpty() || name[0] < 'a' || name[0] > 'z')
         return nullptr;
     const std::string_view key(name.data(), size_t(name.size()));
-    const auto it = std::lower_bound(kWords.begin(), kWords.end(), key,
+    const int c = name[0] - 'a';
+    const auto first = kWords.begin() + kFirstLetter[size_t(c)];
+    const auto last = kWords.begin() + kFirstLetter[size_t(c) + 1];
+    const auto it = std::lower_bound(first, last, key,
                                      [](const Word &w, std::string_view k) { return w.name < k; });
-    if (it == kWords.end() || it->name != key)
+    if (it == last || it->name != key)
         return nullptr;
     return &*it;
 }
@@ -477,6 +495,7 @@ private:
     int fontCodepage(const FontEntry &f) const;
     void paragraphEnd();
     void pageBreak();
+    ParaStyle paragraphStyle(); // the current paragraph's format, as it ends
     bool shown() { return st().dest == Dest::Text && !st().chr.hidden; }
 
     // Tables
@@ -508,6 +527,8 @@ private:
     int m_skip = 0;
 
     int m_docCodepage = 1252;
+    mutable int m_cpFont = std::numeric_limits<int>::min(); // codepageOf's last question
+    mutable int m_cpValue = 0;
     int m_defaultFont = -1;
     QHash<int, FontEntry> m_fonts;
     int m_curFont = -1;
@@ -524,7 +545,7 @@ private:
     QStringList m_links;
     PictureState m_pict;
 
-    QByteArray m_bytes;
+    std::string m_bytes; // undecoded text bytes, all in m_bytesCodepage
     int m_bytesCodepage = 0;
     QString m_text;
     CharProps m_textProps;
@@ -534,6 +555,10 @@ private:
     std::vector<TableBuild> m_tables;
     Cell m_notes;
     int m_noteCount = 0;
+    bool m_pageBreakPending = false;
+    // Bumped by everything that may change the state text depends on.
+    quint64 m_generation = 1;
+    quint64 m_preparedGeneration = 0;
     bool m_bodyOpen = false; // the body's last paragraph has content not yet ended
     mutable Codepages m_codepages;
 };
@@ -687,6 +712,7 @@ void Parser::finishDocument() {
 }
 
 void Parser::handleGroupOpen() {
+    ++m_generation;
     m_skip = 0;
     m_ignorable = false;
     if (int(m_stack.size()) >= kMaxGroupDepth) {
@@ -704,6 +730,7 @@ void Parser::handleGroupOpen() {
 }
 
 void Parser::handleGroupClose() {
+    ++m_generation;
     m_skip = 0;
     m_ignorable = false;
     flushBytes();
@@ -749,6 +776,7 @@ void Parser::setDestination(Dest d) {
 }
 
 void Parser::handleWord(const Token &t) {
+    ++m_generation;
     const bool ignorable = m_ignorable;
     m_ignorable = false;
     const Word *w = findWord(t.word);
@@ -785,6 +813,9 @@ void Parser::handleWord(const Token &t) {
 
 void Parser::apply(const Word &w, int param, bool hasParam) {
     GroupState &s = st();
+    if (w.op <= Op::DefFont || w.op == Op::FontCharset || w.op == Op::FontCodepage ||
+        (w.op == Op::Font && s.dest == Dest::FontTable))
+        m_cpFont = std::numeric_limits<int>::min(); // the answer may change
     const bool on = !hasParam || param != 0;
     // Character formatting changes flush the pending text at its own format lazily (addBytes
     // and addChar compare), but bytes must be decoded with the font they were written in.
@@ -1142,6 +1173,7 @@ FontEntry *Parser::currentFont() {
 }
 
 void Parser::finishFont() {
+    m_cpFont = std::numeric_limits<int>::min();
     FontEntry *f = currentFont();
     if (!f || f->done)
         return;
@@ -1172,12 +1204,16 @@ int Parser::fontCodepage(const FontEntry &f) const {
 }
 
 int Parser::codepageOf(int font) const {
-    if (font < 0)
-        font = m_defaultFont;
-    auto it = m_fonts.constFind(font);
-    if (it == m_fonts.constEnd())
-        return m_docCodepage;
-    return fontCodepage(it.value());
+    // Asked for every text byte: remember the last answer until a table or header changes.
+    if (font == m_cpFont)
+        return m_cpValue;
+    int cp = m_docCodepage;
+    auto it = m_fonts.constFind(font < 0 ? m_defaultFont : font);
+    if (it != m_fonts.constEnd())
+        cp = fontCodepage(it.value());
+    m_cpFont = font;
+    m_cpValue = cp;
+    return cp;
 }
 
 void Parser::handleText(QByteArrayView bytes) {
@@ -1259,28 +1295,33 @@ void Parser::prepareText() {
         flushText();
         enterNest(nest);
     }
-    const bool pending = !m_text.isEmpty() || !m_bytes.isEmpty() || m_highSurrogate;
+    const bool pending = !m_text.isEmpty() || !m_bytes.empty() || m_highSurrogate;
     if (pending && !(st().chr == m_textProps))
         flushText();
-    if (m_text.isEmpty() && m_bytes.isEmpty() && !m_highSurrogate)
+    if (m_text.isEmpty() && m_bytes.empty() && !m_highSurrogate)
         m_textProps = st().chr;
 }
 
 void Parser::addBytes(QByteArrayView bytes) {
     if (bytes.isEmpty())
         return;
-    prepareText();
-    const int cp = codepageOf(st().chr.font);
-    if (!m_bytes.isEmpty() && cp != m_bytesCodepage)
-        flushBytes();
-    m_bytesCodepage = cp;
-    m_bytes.append(bytes);
+    // Runs of text and \'hh with no control word between them need the checks only once.
+    if (m_preparedGeneration != m_generation) {
+        prepareText();
+        const int cp = codepageOf(st().chr.font);
+        if (!m_bytes.empty() && cp != m_bytesCodepage)
+            flushBytes();
+        m_bytesCodepage = cp;
+        m_preparedGeneration = m_generation;
+    }
+    m_bytes.append(bytes.data(), size_t(bytes.size()));
 }
 
 void Parser::flushBytes() {
-    if (m_bytes.isEmpty())
+    if (m_bytes.empty())
         return;
-    QString decoded = m_codepages.decode(m_bytesCodepage, m_bytes);
+    QString decoded = m_codepages.decode(m_bytesCodepage,
+                                         QByteArrayView(m_bytes.data(), qsizetype(m_bytes.size())));
     m_bytes.clear();
     if (m_highSurrogate) {
         m_text.append(QChar(0xFFFD));
@@ -1377,10 +1418,10 @@ void Parser::paragraphEnd() {
     if (Cell *cell = target()) {
         CellItem item;
         item.kind = CellItem::ParagraphEnd;
-        item.paraStyle = st().para.style;
+        item.paraStyle = paragraphStyle();
         cell->items.push_back(std::move(item));
     } else {
-        m_sink.paragraphEnd(st().para.style);
+        m_sink.paragraphEnd(paragraphStyle());
         m_bodyOpen = false;
     }
 }
@@ -1388,7 +1429,16 @@ void Parser::paragraphEnd() {
 void Parser::pageBreak() {
     // The next paragraph starts on a new page.
     paragraphEnd();
-    st().para.style.pageBreakBefore = true;
+    m_pageBreakPending = true;
+}
+
+ParaStyle Parser::paragraphStyle() {
+    ParaStyle style = st().para.style;
+    if (m_pageBreakPending && !st().footnote) {
+        style.pageBreakBefore = true;
+        m_pageBreakPending = false;
+    }
+    return style;
 }
 
 void Parser::enterNest(int level) {
@@ -1441,7 +1491,7 @@ void Parser::cellEnd(int level) {
     TableBuild &b = m_tables.back();
     CellItem item;
     item.kind = CellItem::ParagraphEnd;
-    item.paraStyle = st().para.style;
+    item.paraStyle = paragraphStyle();
     b.cell.items.push_back(std::move(item));
     if (int(b.row.cells.size()) < kMaxCellsPerRow) {
         b.row.cells.push_back(std::move(b.cell));

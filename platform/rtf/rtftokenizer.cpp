@@ -1,5 +1,6 @@
 #include "platform/rtf/rtftokenizer.h"
 
+#include <array>
 #include <limits>
 
 namespace {
@@ -7,6 +8,13 @@ namespace {
 constexpr qsizetype kMaxControlWordLength = 32;
 // Parameters are at most 32-bit; more digits are read (to stay in step) and saturate.
 constexpr int kMaxParamDigits = 10;
+
+// Bytes that end a text run.
+constexpr auto kStopsText = [] {
+    std::array<bool, 256> t{};
+    t['\\'] = t['{'] = t['}'] = t['\r'] = t['\n'] = true;
+    return t;
+}();
 
 inline bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -49,12 +57,8 @@ Token Tokenizer::next() {
         }
         if (c != '\\') {
             const qsizetype start = m_pos;
-            while (m_pos < n) {
-                const char e = d[m_pos];
-                if (e == '\\' || e == '{' || e == '}' || e == '\r' || e == '\n')
-                    break;
+            while (m_pos < n && !kStopsText[static_cast<unsigned char>(d[m_pos])])
                 ++m_pos;
-            }
             t.type = Token::Text;
             t.data = m_data.sliced(start, m_pos - start);
             return t;

@@ -1,0 +1,264 @@
+// Speed of the RTF reader, stage by stage, on generated books of formatted songs.
+
+#include "platform/rtf/rtfdocumentsink.h"
+#include "platform/rtf/rtfparser.h"
+#include "platform/rtf/rtfreader.h"
+#include "platform/rtf/rtftokenizer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QGuiApplication>
+#include <QStringEncoder>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <sys/resource.h>
+
+#include <variant>
+
+namespace {
+
+// The pane's width in pixels when the window is maximized on a common screen.
+constexpr int kPaneWidth = 1200;
+
+QByteArray cp1251(const QString &s) {
+    QStringEncoder enc("windows-1251");
+    return enc.encode(s);
+}
+
+QByteArray hexEscaped(const QByteArray &bytes) {
+    QByteArray out;
+    out.reserve(bytes.size() * 4);
+    for (char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80) {
+            out += c;
+        } else {
+            out += "\\'";
+            out += QByteArray::number(u, 16).rightJustified(2, '0');
+        }
+    }
+    return out;
+}
+
+// A book of songs as an office suite writes it: a title, verses, a chorus in italics,
+// Cyrillic as \'hh escapes in a charset-204 font, some \u, colours and sizes.
+QByteArray book(qsizetype bytes) {
+    static const QString lines[] = {
+        QStringLiteral("Над рекою тихий вечер, над водой туман плывёт,"),
+        QStringLiteral("Старый мост над тёмной бездной снова песню нам поёт."),
+        QStringLiteral("Мы пройдём по этим улицам, где каждый камень знаком,"),
+        QStringLiteral("И вернёмся на рассвете в наш давно забытый дом."),
+    };
+    QByteArray out =
+        "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\froman\\fcharset204 Times "
+        "New Roman;}{\\f1\\fswiss\\fcharset204 Arial;}}\n{\\colortbl;\\red0\\green0\\blue0;"
+        "\\red128\\green0\\blue0;}\n";
+    for (int song = 1; out.size() < bytes; ++song) {
+        out += "\\pard\\qc\\sb240\\sa120\\f1\\fs32\\b\\cf2 ";
+        out += hexEscaped(cp1251(QStringLiteral("Песня номер %1").arg(song)));
+        out += "\\b0\\cf0\\par\n\\pard\\li360\\sa60\\f0\\fs24 ";
+        for (int verse = 0; verse < 3; ++verse) {
+            for (const QString &l : lines) {
+                out += hexEscaped(cp1251(l));
+                out += "\\par\n";
+            }
+            out += "{\\i ";
+            out += "\\u1055?\\u1088?\\u1080?\\u1087?\\u1077?\\u1074?: ";
+            out += hexEscaped(cp1251(lines[verse]));
+            out += "}\\par\n\\par\n";
+        }
+    }
+    out += "}";
+    return out;
+}
+
+const QByteArray &bookOf(qsizetype mb) {
+    static QByteArray one = book(1 << 20);
+    static QByteArray twenty = book(20 << 20);
+    return mb == 1 ? one : twenty;
+}
+
+double peakMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+void report(benchmark::State &state, qsizetype bytes) {
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+    state.counters["peak_MB"] = peakMb();
+    state.counters["file_MB"] = double(bytes) / (1 << 20);
+}
+
+class NullSink final : public Rtf::Sink {
+public:
+    qsizetype chars = 0;
+    void text(QStringView t, const Rtf::CharStyle &) override { chars += t.size(); }
+    void paragraphEnd(const Rtf::ParaStyle &) override { ++chars; }
+    void picture(const QImage &, QSizeF, const Rtf::CharStyle &) override {}
+    void table(const Rtf::Table &) override {}
+    void finish(const Rtf::ParaStyle &) override {}
+};
+
+// The runs the reader produced, decoded and with their Qt formats already made.
+struct Runs final : public Rtf::Sink {
+    struct Run {
+        QString text;
+        int format;
+    };
+    std::vector<std::variant<Run, int>> items; // a run, or a paragraph end with its format
+    QList<QTextCharFormat> charFormats;
+    QList<QTextBlockFormat> blockFormats;
+    Rtf::CharStyle last;
+    bool haveLast = false;
+
+    void text(QStringView t, const Rtf::CharStyle &s) override {
+        if (!haveLast || !(s == last)) {
+            charFormats.append(Rtf::DocumentSink::charFormat(s));
+            last = s;
+            haveLast = true;
+        }
+        items.emplace_back(Run{t.toString(), int(charFormats.size()) - 1});
+    }
+    void paragraphEnd(const Rtf::ParaStyle &s) override {
+        blockFormats.append(Rtf::DocumentSink::blockFormat(s));
+        items.emplace_back(int(blockFormats.size()) - 1);
+    }
+    void picture(const QImage &, QSizeF, const Rtf::CharStyle &) override {}
+    void table(const Rtf::Table &) override {}
+    void finish(const Rtf::ParaStyle &) override {}
+};
+
+void BM_Tokenizer(benchmark::State &state) {
+    const QByteArray &data = bookOf(state.range(0));
+    for (auto _ : state) {
+        Rtf::Tokenizer t(data);
+        int n = 0;
+        while (t.next().type != Rtf::Token::End)
+            ++n;
+        benchmark::DoNotOptimize(n);
+    }
+    report(state, data.size());
+}
+
+void BM_ReaderNullSink(benchmark::State &state) {
+    const QByteArray &data = bookOf(state.range(0));
+    for (auto _ : state) {
+        NullSink sink;
+        Rtf::parse(data, sink);
+        benchmark::DoNotOptimize(sink.chars);
+    }
+    report(state, data.size());
+}
+
+void BM_ReaderDocument(benchmark::State &state) {
+    const QByteArray &data = bookOf(state.range(0));
+    for (auto _ : state) {
+        QTextDocument doc;
+        Rtf::read(data, doc);
+        benchmark::DoNotOptimize(doc.characterCount());
+        state.PauseTiming(); // freeing the document is not reading it
+        doc.clear();
+        state.ResumeTiming();
+    }
+    report(state, data.size());
+}
+
+// The floor: the same runs, already decoded, inserted through one cursor in one edit block.
+void BM_BareInsertion(benchmark::State &state) {
+    const QByteArray &data = bookOf(state.range(0));
+    Runs runs;
+    Rtf::parse(data, runs);
+    for (auto _ : state) {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        c.beginEditBlock();
+        bool pending = false;
+        for (const auto &item : runs.items) {
+            if (const auto *run = std::get_if<Runs::Run>(&item)) {
+                if (pending) {
+                    c.insertBlock();
+                    pending = false;
+                }
+                c.insertText(run->text, runs.charFormats[run->format]);
+            } else {
+                if (pending)
+                    c.insertBlock();
+                c.setBlockFormat(runs.blockFormats[std::get<int>(item)]);
+                pending = true;
+            }
+        }
+        c.endEditBlock();
+        benchmark::DoNotOptimize(doc.characterCount());
+        state.PauseTiming();
+        doc.clear();
+        state.ResumeTiming();
+    }
+    report(state, data.size());
+}
+
+void BM_Layout(benchmark::State &state) {
+    const QByteArray &data = bookOf(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTextDocument doc;
+        Rtf::read(data, doc);
+        state.ResumeTiming();
+        doc.setTextWidth(kPaneWidth);
+        benchmark::DoNotOptimize(doc.documentLayout()->documentSize());
+        state.PauseTiming();
+        doc.clear();
+        state.ResumeTiming();
+    }
+    report(state, data.size());
+}
+
+// A typical (3 KB, the median) song of the data set, from its bytes to a document laid out at the
+// pane's width.
+void BM_SongToLayout(benchmark::State &state) {
+    QFile f(QStringLiteral(BRUMVEL_SOURCE_DIR "/data/text/1989brumvel/14.rtf"));
+    QByteArray data;
+    if (f.open(QIODevice::ReadOnly))
+        data = f.readAll();
+    if (data.isEmpty())
+        data = book(3 * 1024);
+    QFont font(QStringLiteral("Lucida Console"));
+    font.setPixelSize(13);
+    font.setStyleHint(QFont::Monospace);
+    for (auto _ : state) {
+        QTextDocument doc;
+        doc.setDefaultFont(font);
+        Rtf::read(data, doc);
+        doc.setTextWidth(kPaneWidth);
+        benchmark::DoNotOptimize(doc.documentLayout()->documentSize());
+    }
+    report(state, data.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_Tokenizer)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderNullSink)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderDocument)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareInsertion)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layout)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SongToLayout)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("min", [](const std::vector<double> &v) {
+        return *std::min_element(v.begin(), v.end());
+    });
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // fonts, for layout
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
