@@ -22,9 +22,9 @@ struct Album
 {
     const char *title;
     const char *year;
-    bool dash;        // "Title" - 1990 or "Title" 1990
+    bool dash; // "Title" - 1990 or "Title" 1990
     const char *folder;
-    bool noteBlank;   // the note's caption is written "Об альбоме " with a blank
+    bool noteBlank; // the note's caption is written "Об альбоме " with a blank
     std::initializer_list<Song> songs;
     std::initializer_list<Repeat> repeats = {};
     bool hasNote = true;
@@ -32,6 +32,7 @@ struct Album
 
 // Every album of the "Тексты" menu, in menu order. The song lists are the records' track lists;
 // the data files under data/text/ carry the same titles.
+// clang-format off
 const Album kAlbums[] = {
     {"Брумвель", "1989", true, "1989brumvel", false, {
         {"Подвальный рассвет"}, {"Трамвай до окраины"}, {"Серый кот"}, {"Брумвель"},
@@ -87,13 +88,15 @@ const Album kAlbums[] = {
     {"Последний трамвай", "2000", true, nullptr, false, {}, {}, false},
 };
 
+// clang-format on
+
 // The "Аккорды" menu names these albums, in this order (1-based, as above).
 constexpr std::array kChordAlbums = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 16};
 
 // The 2000 album's songs: listed under "Аккорды" only, it has no texts yet.
 const char *const kLastAlbumSongs[] = {
-    "Последний трамвай", "Город спит", "Старые письма", "Январь",
-    "Тишина", "Прощальный круг", "Конечная",
+    "Последний трамвай", "Город спит", "Старые письма", "Январь", "Тишина",
+    "Прощальный круг",   "Конечная",
 };
 
 QString quoted(const char *title)
@@ -120,7 +123,8 @@ QString songCaption(const Song &s)
 TSongCatalogue::TSongCatalogue()
 {
     for (const Album &a : kAlbums) {
-        TAlbumEntry album{albumCaption(a), a.folder ? QString::fromLatin1(a.folder) : QString(), {}};
+        TAlbumEntry album{
+            albumCaption(a), a.folder ? QString::fromLatin1(a.folder) : QString(), {}};
         int number = 0;
         for (const Song &s : a.songs)
             album.entries.append({songCaption(s), TEntryKind::Song, ++number});

@@ -6,7 +6,11 @@
 #include <QString>
 #include <QStringList>
 
-enum class TEntryKind { Song, Note };
+enum class TEntryKind
+{
+    Song,
+    Note
+};
 
 struct TTextEntry
 {

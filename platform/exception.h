@@ -8,7 +8,10 @@
 class Exception : public std::exception
 {
 public:
-    explicit Exception(QString message) : m_message(std::move(message)) {}
+    explicit Exception(QString message)
+        : m_message(std::move(message))
+    {
+    }
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return "Exception"; }
 
@@ -20,5 +23,8 @@ private:
 class EAbort : public Exception
 {
 public:
-    EAbort() : Exception(QString()) {}
+    EAbort()
+        : Exception(QString())
+    {
+    }
 };

@@ -103,8 +103,7 @@ void TApplication::showException(const Exception &error)
 {
     if (dynamic_cast<const EAbort *>(&error))
         return;
-    QMessageBox box(QMessageBox::Critical, m_title, errorBoxText(error.message()),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, m_title, errorBoxText(error.message()), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

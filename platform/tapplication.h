@@ -25,8 +25,7 @@ public:
 
     // Creates a window owned by the application; the first one created is the main window, and
     // closing it ends the message loop.
-    template<typename Form>
-    Form *createForm()
+    template <typename Form> Form *createForm()
     {
         auto *form = new Form;
         adopt(form);

@@ -2,7 +2,9 @@
 
 #include <QLabel>
 
-TStatusBar::TStatusBar(QWidget *parent) : QStatusBar(parent), m_panel(new QLabel(this))
+TStatusBar::TStatusBar(QWidget *parent)
+    : QStatusBar(parent)
+    , m_panel(new QLabel(this))
 {
     m_panel->setTextFormat(Qt::PlainText);
     // Permanent, so that temporary messages (menu hover tips) can never cover it.

@@ -26,14 +26,22 @@ void TestApplication::title_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("plain name") << "/usr/bin/Songbook" << "Songbook";
-    QTest::newRow("lower case kept first") << "/usr/bin/songbook" << "songbook";
-    QTest::newRow("extension dropped, rest lowered") << "C:/Prog/SONGBOOK.EXE" << "Songbook";
-    QTest::newRow("everything from the first dot") << "/opt/My.Prog.bin" << "My";
-    QTest::newRow("one letter") << "x" << "x";
-    QTest::newRow("dot first") << "/tmp/.hidden" << "";
-    QTest::newRow("Cyrillic") << "/opt/ПЕСНИ.bin" << "Песни";
-    QTest::newRow("mixed") << "bin/BrUmVeL" << "Brumvel";
+    QTest::newRow("plain name") << "/usr/bin/Songbook"
+                                << "Songbook";
+    QTest::newRow("lower case kept first") << "/usr/bin/songbook"
+                                           << "songbook";
+    QTest::newRow("extension dropped, rest lowered") << "C:/Prog/SONGBOOK.EXE"
+                                                     << "Songbook";
+    QTest::newRow("everything from the first dot") << "/opt/My.Prog.bin"
+                                                   << "My";
+    QTest::newRow("one letter") << "x"
+                                << "x";
+    QTest::newRow("dot first") << "/tmp/.hidden"
+                               << "";
+    QTest::newRow("Cyrillic") << "/opt/ПЕСНИ.bin"
+                              << "Песни";
+    QTest::newRow("mixed") << "bin/BrUmVeL"
+                           << "Brumvel";
 }
 
 void TestApplication::title()
@@ -49,20 +57,33 @@ void TestApplication::fullStop_data()
     QTest::addColumn<QString>("shown");
     const QString path = QStringLiteral("Cannot open file data/text/1989brumvel/1.rtf");
     QTest::newRow("path gets a stop") << path << path + QLatin1Char('.');
-    QTest::newRow("empty stays empty") << "" << "";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("closing parenthesis") << "Failed (disk)" << "Failed (disk)";
-    QTest::newRow("exclamation mark") << "Stop!" << "Stop!";
-    QTest::newRow("double quote") << "Bad \"x\"" << "Bad \"x\"";
-    QTest::newRow("comma") << "a," << "a,";
-    QTest::newRow("hyphen") << "a-" << "a-";
-    QTest::newRow("blank") << "a " << "a ";
-    QTest::newRow("digit") << "Error 5" << "Error 5.";
-    QTest::newRow("slash") << "dir/" << "dir/.";
-    QTest::newRow("colon") << "Reason:" << "Reason:.";
-    QTest::newRow("question mark") << "Why?" << "Why?.";
+    QTest::newRow("empty stays empty") << ""
+                                       << "";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("closing parenthesis") << "Failed (disk)"
+                                         << "Failed (disk)";
+    QTest::newRow("exclamation mark") << "Stop!"
+                                      << "Stop!";
+    QTest::newRow("double quote") << "Bad \"x\""
+                                  << "Bad \"x\"";
+    QTest::newRow("comma") << "a,"
+                           << "a,";
+    QTest::newRow("hyphen") << "a-"
+                            << "a-";
+    QTest::newRow("blank") << "a "
+                           << "a ";
+    QTest::newRow("digit") << "Error 5"
+                           << "Error 5.";
+    QTest::newRow("slash") << "dir/"
+                           << "dir/.";
+    QTest::newRow("colon") << "Reason:"
+                           << "Reason:.";
+    QTest::newRow("question mark") << "Why?"
+                                   << "Why?.";
     QTest::newRow("Cyrillic") << QStringLiteral("Ошибка") << QStringLiteral("Ошибка.");
-    QTest::newRow("non-ASCII sign") << QStringLiteral("Готово «да»") << QStringLiteral("Готово «да».");
+    QTest::newRow("non-ASCII sign")
+        << QStringLiteral("Готово «да»") << QStringLiteral("Готово «да».");
 }
 
 void TestApplication::fullStop()
@@ -127,9 +148,8 @@ void TestApplication::loopGoesOnAfterAnError()
 {
     QObject context;
     bool secondRan = false;
-    answerMessageBox([&] {
-        runAsCommand(&context, [] { throw Exception(QStringLiteral("first")); });
-    });
+    answerMessageBox(
+        [&] { runAsCommand(&context, [] { throw Exception(QStringLiteral("first")); }); });
     runAsCommand(&context, [&secondRan] { secondRan = true; });
     QVERIFY(secondRan);
 }

@@ -38,18 +38,26 @@ void TestCatalogue::albums_data()
         int songs;
         const char *end;
     } rows[] = {
-        {1, "1989brumvel", 14, "\" - 1989 "}, {2, "1989tolvik", 10, "\" - 1989 "},
-        {3, "1990kremza", 12, "\" - 1990 "},  {4, "1990dunar", 14, "\" - 1990 "},
-        {5, "1991zelvo", 14, "\" - 1991 "},   {6, "1992parsen", 12, "\" - 1992 "},
-        {7, "1993vomik", 13, "\" - 1993 "},   {8, "1994lurda", 13, "\" 1994 "},
-        {9, "1994sintor", 10, "\" 1994 "},    {10, "1996grabel", 13, "\" 1996 "},
-        {11, "1996ravix1", 19, "\" - 1996 "}, {12, "", 0, "\" - 1996 "},
-        {13, "", 0, "\" - 1997 "},            {14, "", 0, "\" - 1998 "},
-        {15, "1999Ulbrek", 0, "\" - 1998 "},  {16, "", 0, "\" - 2000 "},
+        {1, "1989brumvel", 14, "\" - 1989 "},
+        {2, "1989tolvik", 10, "\" - 1989 "},
+        {3, "1990kremza", 12, "\" - 1990 "},
+        {4, "1990dunar", 14, "\" - 1990 "},
+        {5, "1991zelvo", 14, "\" - 1991 "},
+        {6, "1992parsen", 12, "\" - 1992 "},
+        {7, "1993vomik", 13, "\" - 1993 "},
+        {8, "1994lurda", 13, "\" 1994 "},
+        {9, "1994sintor", 10, "\" 1994 "},
+        {10, "1996grabel", 13, "\" 1996 "},
+        {11, "1996ravix1", 19, "\" - 1996 "},
+        {12, "", 0, "\" - 1996 "},
+        {13, "", 0, "\" - 1997 "},
+        {14, "", 0, "\" - 1998 "},
+        {15, "1999Ulbrek", 0, "\" - 1998 "},
+        {16, "", 0, "\" - 2000 "},
     };
     for (const auto &r : rows) {
-        QTest::addRow("album %d", r.number) << r.number << QString::fromLatin1(r.folder)
-                                            << r.songs << QString::fromLatin1(r.end);
+        QTest::addRow("album %d", r.number)
+            << r.number << QString::fromLatin1(r.folder) << r.songs << QString::fromLatin1(r.end);
     }
 }
 
@@ -92,11 +100,10 @@ void TestCatalogue::paths_data()
     QTest::newRow("album 1, song 3") << 1 << 3 << QStringLiteral("data/text/1989brumvel/3.rtf");
     QTest::newRow("album 1, its note") << 1 << -1 << QStringLiteral("data/text/1989brumvel/15.rtf");
     QTest::newRow("album 15, its note") << 15 << -1 << QStringLiteral("data/text/1999Ulbrek/1.rtf");
-    QTest::newRow("album 11, last song") << 11 << 19
-                                         << QStringLiteral("data/text/1996ravix1/19.rtf");
+    QTest::newRow("album 11, last song")
+        << 11 << 19 << QStringLiteral("data/text/1996ravix1/19.rtf");
     QTest::newRow("album 9, its note") << 9 << -1 << QStringLiteral("data/text/1994sintor/11.rtf");
-    QTest::newRow("album 10, song 10") << 10 << 10
-                                       << QStringLiteral("data/text/1996grabel/10.rtf");
+    QTest::newRow("album 10, song 10") << 10 << 10 << QStringLiteral("data/text/1996grabel/10.rtf");
 }
 
 void TestCatalogue::paths()

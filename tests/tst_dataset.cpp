@@ -87,8 +87,8 @@ void TestDataSet::differentSongsHaveDifferentTexts()
             const QString body = load(a, e).body;
             const QString path = TextPath(a, e);
             if (titleOfText.contains(body))
-                QVERIFY2(titleOfText[body] == title, qPrintable(path + QLatin1String(" repeats ")
-                                                                + titleOfText[body]));
+                QVERIFY2(titleOfText[body] == title,
+                         qPrintable(path + QLatin1String(" repeats ") + titleOfText[body]));
             titleOfText.insert(body, title);
             // The compilation repeats a song: the same title carries the same text.
             if (textOfTitle.contains(title))

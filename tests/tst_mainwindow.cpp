@@ -117,10 +117,14 @@ void TestMainWindow::menuBar_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("items"); // object names of the items in order
-    QTest::newRow("N1") << "N1" << "Файл" << QStringList{"N83", "N82", "N2"};
-    QTest::newRow("N3") << "N3" << "Аккорды" << QStringList{};
-    QTest::newRow("N4") << "N4" << "Тексты" << QStringList{};
-    QTest::newRow("N5") << "N5" << "?" << QStringList{"N8", "N9"};
+    QTest::newRow("N1") << "N1"
+                        << "Файл" << QStringList{"N83", "N82", "N2"};
+    QTest::newRow("N3") << "N3"
+                        << "Аккорды" << QStringList{};
+    QTest::newRow("N4") << "N4"
+                        << "Тексты" << QStringList{};
+    QTest::newRow("N5") << "N5"
+                        << "?" << QStringList{"N8", "N9"};
 }
 
 void TestMainWindow::menuBar()
@@ -229,7 +233,8 @@ void TestMainWindow::textEntryLoadsItsFile()
     cwd.write(QStringLiteral("data/text/1989brumvel/3.rtf"), rtfText("third song"));
     cwd.write(QStringLiteral("data/text/1999Ulbrek/1.rtf"), rtfText("remix note"));
     QAction *third = m_form->N4->actions().at(0)->menu()->actions().at(2);
-    const SeenBox box = answerMessageBox([&] { runAsCommand(third, [third] { third->trigger(); }); });
+    const SeenBox box =
+        answerMessageBox([&] { runAsCommand(third, [third] { third->trigger(); }); });
     QVERIFY(!box.shown);
     QCOMPARE(m_form->RE->toPlainText(), QStringLiteral("third song"));
     QCOMPARE(m_form->windowTitle(), kCaption);
@@ -249,7 +254,8 @@ void TestMainWindow::missingFileIsReported()
     entries.at(1)->trigger();
     QTRY_COMPARE(m_form->RE->toPlainText(), QStringLiteral("second song"));
     QAction *first = entries.at(0);
-    const SeenBox box = answerMessageBox([&] { runAsCommand(first, [first] { first->trigger(); }); });
+    const SeenBox box =
+        answerMessageBox([&] { runAsCommand(first, [first] { first->trigger(); }); });
     QVERIFY(box.shown);
     QCOMPARE(box.text, QStringLiteral("Cannot open file data/text/1989brumvel/1.rtf."));
     QCOMPARE(box.title, Application()->title());

@@ -92,7 +92,8 @@ void TestTextPane::settings()
     QCOMPARE(pane.document()->defaultFont().pixelSize(), 13);
     // Where the named face is missing, a fixed-pitch face stands in.
     const QFontMetrics metrics(pane.font());
-    QVERIFY2(metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('W')),
+    QVERIFY2(metrics.horizontalAdvance(QLatin1Char('i'))
+                 == metrics.horizontalAdvance(QLatin1Char('W')),
              qPrintable(QFontInfo(pane.font()).family()));
     QVERIFY(pane.textInteractionFlags() & Qt::TextSelectableByMouse);
     QVERIFY(pane.textInteractionFlags() & Qt::TextSelectableByKeyboard);
@@ -162,11 +163,16 @@ void TestTextPane::unopenable_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("missing") << "data/text/1989brumvel/1.rtf" << "missing";
-    QTest::newRow("directory") << "data/text/1989brumvel" << "directory";
-    QTest::newRow("FIFO without a writer") << "data/text/fifo.rtf" << "fifo";
-    QTest::newRow("no read access") << "data/text/secret.rtf" << "noaccess";
-    QTest::newRow("device") << "/dev/zero" << "device";
+    QTest::newRow("missing") << "data/text/1989brumvel/1.rtf"
+                             << "missing";
+    QTest::newRow("directory") << "data/text/1989brumvel"
+                               << "directory";
+    QTest::newRow("FIFO without a writer") << "data/text/fifo.rtf"
+                                           << "fifo";
+    QTest::newRow("no read access") << "data/text/secret.rtf"
+                                    << "noaccess";
+    QTest::newRow("device") << "/dev/zero"
+                            << "device";
 }
 
 void TestTextPane::unopenable()
@@ -246,8 +252,10 @@ void TestTextPane::plainText_data()
         << QByteArray("<html><b>bold?</b> &amp; # *x*</html>")
         << QStringLiteral("<html><b>bold?</b> &amp; # *x*</html>");
     QTest::newRow("UTF-8") << QByteArray("Привет") << QStringLiteral("Привет");
-    QTest::newRow("UTF-8 BOM dropped") << QByteArray("\xEF\xBB\xBFПривет") << QStringLiteral("Привет");
-    QTest::newRow("Windows-1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2") << QStringLiteral("Привет");
+    QTest::newRow("UTF-8 BOM dropped")
+        << QByteArray("\xEF\xBB\xBFПривет") << QStringLiteral("Привет");
+    QTest::newRow("Windows-1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2")
+                                  << QStringLiteral("Привет");
     QTest::newRow("line ends") << QByteArray("a\r\nb\rc\nd") << QStringLiteral("a\nb\nc\nd");
     QTest::newRow("not quite RTF") << QByteArray("{\\rt nope}") << QStringLiteral("{\\rt nope}");
     QTest::newRow("empty file") << QByteArray() << QString();

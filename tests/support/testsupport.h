@@ -61,12 +61,12 @@ inline SeenBox answerMessageBox(const std::function<void()> &action)
 }
 
 // Delivers a call through the event loop, as a menu command arrives, and waits until it is done.
-template<typename Fn>
-void runAsCommand(QObject *context, Fn fn)
+template <typename Fn> void runAsCommand(QObject *context, Fn fn)
 {
     bool done = false;
     QMetaObject::invokeMethod(
-        context, [&done, fn] {
+        context,
+        [&done, fn] {
             struct Done
             {
                 bool &flag;
@@ -85,7 +85,11 @@ void runAsCommand(QObject *context, Fn fn)
 class ScratchCwd
 {
 public:
-    ScratchCwd() : m_old(QDir::currentPath()) { QDir::setCurrent(m_dir.path()); }
+    ScratchCwd()
+        : m_old(QDir::currentPath())
+    {
+        QDir::setCurrent(m_dir.path());
+    }
     ~ScratchCwd() { QDir::setCurrent(m_old); }
     QString path() const { return m_dir.path(); }
 

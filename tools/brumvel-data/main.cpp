@@ -32,7 +32,8 @@ void write(FILE *stream, const QString &text)
 
 int usage()
 {
-    write(stderr, QStringLiteral("usage: brumvel-data paths | text FILE | dump FILE | check [ROOT]\n"));
+    write(stderr,
+          QStringLiteral("usage: brumvel-data paths | text FILE | dump FILE | check [ROOT]\n"));
     return 2;
 }
 
@@ -172,7 +173,8 @@ int run(const QStringList &args)
         return paths();
     if (args.size() <= 2 && !args.isEmpty() && args[0] == QLatin1String("check"))
         return check(args.size() == 2 ? args[1] : QStringLiteral("."));
-    if (args.size() == 2 && (args[0] == QLatin1String("text") || args[0] == QLatin1String("dump"))) {
+    if (args.size() == 2
+        && (args[0] == QLatin1String("text") || args[0] == QLatin1String("dump"))) {
         TRichEdit pane;
         loadFromFile(pane, args[1]);
         if (args[0] == QLatin1String("text")) {
