@@ -6,6 +6,7 @@
 #include "platform/trichedit.h"
 #include "platform/tstatusbar.h"
 #include "viewer/textpane.h"
+#include "viewer/textprint.h"
 
 #include <QWindow>
 #include <QWindowStateChangeEvent>
@@ -92,6 +93,11 @@ void TForm1::LoadText(const TAlbumEntry &album, const TTextEntry &entry)
 void TForm1::N2Click()
 {
     Form1->close();
+}
+
+void TForm1::N83Click()
+{
+    print(*RE, QString());
 }
 
 void TForm1::N9Click()

@@ -32,6 +32,7 @@ public:
 
 public Q_SLOTS:
     void N2Click();
+    void N83Click();
     void N9Click();
 
 protected:

@@ -1,10 +1,16 @@
 #pragma once
 // The rich-edit control: a read-only rich-text view that takes a whole document in from a byte
-// stream, as RTF or as plain text, and replaces its content only when the stream was read.
+// stream, as RTF or as plain text, and replaces its content only when the stream was read. It
+// also lays its document out page by page on another device, for printing.
 
+#include <QRect>
 #include <QTextEdit>
 
+#include <memory>
+
 class QIODevice;
+class QPaintDevice;
+class QPainter;
 
 class TRichEdit : public QTextEdit
 {
@@ -15,6 +21,7 @@ public:
     enum class StreamFormat { RichText, PlainText };
 
     explicit TRichEdit(QWidget *parent = nullptr);
+    ~TRichEdit() override;
 
     // Reads the device from its current position to the end. Returns false, keeping the old
     // document, when the read fails or the bytes are not in the given format.
@@ -23,6 +30,27 @@ public:
 
     // Characters in the document, paragraph ends counting one each, the last one not counted.
     int textLength() const;
+
+    // One page's request to formatRange: the device the text is laid out for, the painter that
+    // draws on it, where the text goes (in twips, 1/1440 inch) and which characters.
+    struct FormatRange
+    {
+        QPainter *painter = nullptr;
+        QPaintDevice *target = nullptr;
+        QRect rect;     // the part of the page the text may fill
+        QRect rectPage; // the whole page
+        int cpMin = 0;
+        int cpMax = -1; // -1: to the end of the text
+    };
+
+    // Lays the text out from range.cpMin on range.target, as many whole lines as fit into
+    // range.rect, and draws them with range.painter when render is set. A page break in the
+    // document ends the range early. Returns the index of the first character that did not fit,
+    // or the end of the range when all of it did. The layout is made on a copy of the document
+    // at the target's resolution, so the pane's own is left alone, and is kept for the next call
+    // until releaseFormatCache().
+    int formatRange(const FormatRange &range, bool render);
+    void releaseFormatCache();
 
     int fontHeight() const;
     void setFontHeight(int pixels);
@@ -37,4 +65,11 @@ protected:
 private:
     void replaceDocument(QTextDocument *document);
     void syncScrollBar(class QScrollBar *bar);
+    struct PrintLayout;
+    const PrintLayout &printLayout(QPaintDevice *target, qreal width);
+    static void drawPage(QPainter &painter, const PrintLayout &layout, const QRectF &rect,
+                         size_t first, size_t next, qreal bottom);
+
+    std::unique_ptr<PrintLayout> m_printLayout;
+    quint64 m_documentSerial = 0; // counts documents taken in, so a cached layout knows its own
 };

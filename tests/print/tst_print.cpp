@@ -1,0 +1,389 @@
+// Printing in-process on a PDF-backed printer: what lands on which page, read back from the PDF.
+#include "pdftext.h"
+
+#include "app/Unit1.h"
+#include "platform/exception.h"
+#include "platform/tprinter.h"
+#include "platform/trichedit.h"
+#include "support/testsupport.h"
+#include "viewer/textprint.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextDocument>
+
+namespace {
+
+// Numbered lines, each one unique, with Cyrillic in every one.
+QStringList numberedLines(int count, int from = 1)
+{
+    QStringList lines;
+    for (int i = from; i < from + count; ++i)
+        lines.append(QStringLiteral("Строка %1 ёлка щука").arg(i, 3, 10, QLatin1Char('0')));
+    return lines;
+}
+
+QStringList wordsOf(const QStringList &lines)
+{
+    return lines.join(QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QStringList wordsOf(const PdfPage &page)
+{
+    return wordsOf(pdfLineTexts(page));
+}
+
+QStringList allWords(const QList<PdfPage> &pages)
+{
+    QStringList words;
+    for (const PdfPage &p : pages)
+        words += wordsOf(p);
+    return words;
+}
+
+QString printError(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Exception &error) {
+        return error.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestPrint : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void emptyPaneGivesOneBlankPage();
+    void textReadsBackInOrder_data();
+    void textReadsBackInOrder();
+    void pageBreaks_data();
+    void pageBreaks();
+    void pageBreakWhereThePageIsFullAddsNoBlankPage();
+    void textStartsAtThePrintableAreasCorner();
+    void fontsKeepTheirScreenSize();
+    void paneIsLeftAlone();
+    void printerErrors_data();
+    void printerErrors();
+    void printingWhilePrintingLeavesTheOpenDocument();
+    void menuCommandPrintsThePane();
+
+private:
+    QList<PdfPage> printPane(TRichEdit &pane);
+    QList<PdfPage> printBytes(const QByteArray &bytes, TRichEdit::StreamFormat format);
+    int linesPerPage();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TRichEdit> m_pane;
+    QString m_pdf;
+};
+
+void TestPrint::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_pdf = m_dir->filePath(QStringLiteral("out.pdf"));
+    // The pane as the main window sets it up: a fixed face, 13 pixels high.
+    m_pane = std::make_unique<TRichEdit>();
+    QFont font(QStringLiteral("Lucida Console"));
+    m_pane->setFont(font);
+    m_pane->setFontHeight(13);
+    m_pane->resize(600, 400);
+}
+
+void TestPrint::cleanup()
+{
+    m_pane.reset();
+    m_dir.reset();
+}
+
+QList<PdfPage> TestPrint::printPane(TRichEdit &pane)
+{
+    TPrinter printer;
+    printer.setOutputFileName(m_pdf);
+    print(pane, QString(), printer);
+    if (printer.printing())
+        return {};
+    return readPdf(m_pdf);
+}
+
+QList<PdfPage> TestPrint::printBytes(const QByteArray &bytes, TRichEdit::StreamFormat format)
+{
+    if (!m_pane->streamIn(QByteArrayView(bytes), format))
+        return {};
+    return printPane(*m_pane);
+}
+
+int TestPrint::linesPerPage()
+{
+    const QList<PdfPage> pages = printBytes(
+        rtfDocument(rtfEscaped(numberedLines(400).join(QLatin1Char('\n')))),
+        TRichEdit::StreamFormat::RichText);
+    return pages.isEmpty() ? 0 : int(pdfLines(pages.first()).size());
+}
+
+void TestPrint::emptyPaneGivesOneBlankPage()
+{
+    const QList<PdfPage> pages = printPane(*m_pane);
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(pages.first().isEmpty());
+}
+
+void TestPrint::textReadsBackInOrder_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("rtf");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("pages"); // 0: more than one, every one full but the last
+
+    const QStringList few = numberedLines(12);
+    QTest::newRow("plain text, one page")
+        << few.join(QLatin1Char('\n')).toUtf8() << false << wordsOf(few) << 1;
+    QTest::newRow("rtf, one page") << rtfDocument(rtfEscaped(few.join(QLatin1Char('\n')))) << true
+                                   << wordsOf(few) << 1;
+    const QStringList many = numberedLines(333);
+    QTest::newRow("plain text, many pages")
+        << many.join(QLatin1Char('\n')).toUtf8() << false << wordsOf(many) << 0;
+    QTest::newRow("rtf, many pages") << rtfDocument(rtfEscaped(many.join(QLatin1Char('\n'))))
+                                     << true << wordsOf(many) << 0;
+    // One paragraph that wraps into many lines: pages end inside it.
+    QStringList words;
+    for (int i = 1; i <= 2500; ++i)
+        words.append(QStringLiteral("слово%1").arg(i));
+    QTest::newRow("one long paragraph")
+        << words.join(QLatin1Char(' ')).toUtf8() << false << words << 0;
+    // Trailing empty lines are text too, but print as nothing.
+    QTest::newRow("trailing line ends") << (few.join(QLatin1Char('\n')) + "\n\n\n").toUtf8()
+                                        << false << wordsOf(few) << 1;
+}
+
+void TestPrint::textReadsBackInOrder()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, rtf);
+    QFETCH(QStringList, words);
+    QFETCH(int, pages);
+
+    const QList<PdfPage> printed = printBytes(
+        bytes, rtf ? TRichEdit::StreamFormat::RichText : TRichEdit::StreamFormat::PlainText);
+    QVERIFY(!printed.isEmpty());
+    // Nothing lost, nothing twice, in order across the page ends.
+    QCOMPARE(allWords(printed), words);
+    if (pages > 0) {
+        QCOMPARE(printed.size(), pages);
+        return;
+    }
+    QVERIFY2(printed.size() > 1, qPrintable(QString::number(printed.size())));
+    const qsizetype full = pdfLines(printed.first()).size();
+    for (int i = 0; i < printed.size(); ++i) {
+        const qsizetype lines = pdfLines(printed.at(i)).size();
+        QVERIFY2(lines > 0, qPrintable(QStringLiteral("page %1 is blank").arg(i + 1)));
+        if (i + 1 < printed.size())
+            QCOMPARE(lines, full);
+        else
+            QVERIFY(lines <= full);
+    }
+}
+
+void TestPrint::pageBreaks_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QList<QStringList>>("pages");
+
+    QTest::newRow("two breaks") << QByteArray("один\\par два\\page три\\page четыре")
+                                << QList<QStringList>{{"один", "два"}, {"три"}, {"четыре"}};
+    QTest::newRow("break in a paragraph's middle")
+        << QByteArray("начало\\page конец")
+        << QList<QStringList>{{"начало"}, {"конец"}};
+    QTest::newRow("break before any text")
+        << QByteArray("\\page первая") << QList<QStringList>{{}, {"первая"}};
+    QTest::newRow("two breaks in a row give a blank page")
+        << QByteArray("до\\page\\page после") << QList<QStringList>{{"до"}, {}, {"после"}};
+
+    // A break in the middle of a long text: the text after it starts a page of its own.
+    const QStringList first = numberedLines(90);
+    const QStringList second = numberedLines(5, 91);
+    QTest::newRow("break after a page and a half")
+        << rtfEscaped(first.join(QLatin1Char('\n'))) + "\\page " + rtfEscaped(second.join('\n'))
+        << QList<QStringList>{{}, wordsOf(first), wordsOf(second)};
+}
+
+void TestPrint::pageBreaks()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QList<QStringList>, pages);
+
+    // The rows hold Cyrillic as UTF-8; the document gets it as \u escapes.
+    const QList<PdfPage> printed = printBytes(rtfDocument(rtfUnicode(QString::fromUtf8(body))),
+                                              TRichEdit::StreamFormat::RichText);
+    QVERIFY(!printed.isEmpty());
+    if (pages.first().isEmpty() && pages.size() == 3 && !pages.at(1).isEmpty()
+        && pages.at(1).size() > 10) {
+        // The long row: its first part fills more than one page, so only its order and the page
+        // the break starts are fixed.
+        QCOMPARE(printed.size(), 3);
+        QCOMPARE(wordsOf(printed.at(0)) + wordsOf(printed.at(1)), pages.at(1));
+        QCOMPARE(wordsOf(printed.at(2)), pages.at(2));
+        return;
+    }
+    QCOMPARE(printed.size(), pages.size());
+    for (int i = 0; i < pages.size(); ++i)
+        QCOMPARE(wordsOf(printed.at(i)), pages.at(i));
+}
+
+void TestPrint::pageBreakWhereThePageIsFullAddsNoBlankPage()
+{
+    const int perPage = linesPerPage();
+    QVERIFY(perPage > 10);
+    const QStringList first = numberedLines(perPage);
+    const QStringList second = numberedLines(3, perPage + 1);
+    const QList<PdfPage> printed = printBytes(
+        rtfDocument(rtfEscaped(first.join(QLatin1Char('\n'))) + "\\page "
+                    + rtfEscaped(second.join(QLatin1Char('\n')))),
+        TRichEdit::StreamFormat::RichText);
+    for (const auto &pg : printed) qDebug() << pdfLineTexts(pg);
+    QCOMPARE(printed.size(), 2);
+    QCOMPARE(wordsOf(printed.at(0)), wordsOf(first));
+    QCOMPARE(wordsOf(printed.at(1)), wordsOf(second));
+}
+
+void TestPrint::textStartsAtThePrintableAreasCorner()
+{
+    const QList<PdfPage> printed =
+        printBytes(QByteArray("Край"), TRichEdit::StreamFormat::PlainText);
+    QCOMPARE(printed.size(), 1);
+    QCOMPARE(printed.first().size(), 1);
+    // The PDF printer's printable area starts 18 points in; the text has no margin of its own.
+    const QRectF box = printed.first().first().box;
+    QVERIFY2(box.left() >= 18 && box.left() < 20, qPrintable(QString::number(box.left())));
+    QVERIFY2(box.top() >= 18 && box.top() < 21, qPrintable(QString::number(box.top())));
+}
+
+void TestPrint::fontsKeepTheirScreenSize()
+{
+    const QList<PdfPage> printed =
+        printBytes(numberedLines(20).join(QLatin1Char('\n')).toUtf8(),
+                   TRichEdit::StreamFormat::PlainText);
+    QCOMPARE(printed.size(), 1);
+    const QList<PdfLine> lines = pdfLines(printed.first());
+    QCOMPARE(lines.size(), 20);
+    const qreal pitch = (lines.last().top - lines.first().top) / (lines.size() - 1); // points
+    // On screen a line takes this many pixels at the pane's resolution.
+    const qreal screen = QFontMetricsF(m_pane->document()->defaultFont(), m_pane.get()).lineSpacing()
+                         * 72.0 / m_pane->logicalDpiY();
+    QVERIFY2(std::abs(pitch - screen) < screen * 0.08,
+             qPrintable(QStringLiteral("paper %1 pt, screen %2 pt").arg(pitch).arg(screen)));
+}
+
+void TestPrint::paneIsLeftAlone()
+{
+    const QString text = numberedLines(200).join(QLatin1Char('\n'));
+    QVERIFY(m_pane->streamIn(QByteArrayView(text.toUtf8()), TRichEdit::StreamFormat::PlainText));
+    m_pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pane.get()));
+    QTextDocument *doc = m_pane->document();
+    const QSizeF size = doc->documentLayout()->documentSize();
+    const QFont font = doc->defaultFont();
+    const int revision = doc->revision();
+
+    QVERIFY(printPane(*m_pane).size() > 1);
+
+    QCOMPARE(m_pane->document(), doc);
+    QCOMPARE(doc->revision(), revision);
+    QCOMPARE(doc->toPlainText(), text);
+    QCOMPARE(doc->defaultFont(), font);
+    QCOMPARE(doc->documentLayout()->paintDevice(), nullptr);
+    QCOMPARE(doc->documentLayout()->documentSize(), size);
+}
+
+void TestPrint::printerErrors_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<bool>("begun");
+    QTest::addColumn<QString>("message");
+    enum { Begin, NewPage, End };
+    QTest::newRow("begin while printing") << int(Begin) << true << "Printing in progress";
+    QTest::newRow("new page when idle") << int(NewPage) << false
+                                        << "Printer is not currently printing";
+    QTest::newRow("end when idle") << int(End) << false << "Printer is not currently printing";
+}
+
+void TestPrint::printerErrors()
+{
+    QFETCH(int, op);
+    QFETCH(bool, begun);
+    QFETCH(QString, message);
+
+    TPrinter printer;
+    printer.setOutputFileName(m_pdf);
+    if (begun)
+        printer.beginDoc();
+    const QString error = printError([&] {
+        switch (op) {
+        case 0:
+            printer.beginDoc();
+            break;
+        case 1:
+            printer.newPage();
+            break;
+        default:
+            printer.endDoc();
+        }
+    });
+    QCOMPARE(error, message);
+    QCOMPARE(printer.printing(), begun);
+    // The printer is still usable afterwards.
+    if (printer.printing())
+        printer.endDoc();
+    printer.beginDoc();
+    printer.newPage();
+    printer.endDoc();
+    QCOMPARE(readPdf(m_pdf).size(), 2);
+}
+
+void TestPrint::printingWhilePrintingLeavesTheOpenDocument()
+{
+    TPrinter printer;
+    printer.setOutputFileName(m_pdf);
+    printer.setTitle(QStringLiteral("open"));
+    printer.beginDoc();
+    QVERIFY(m_pane->streamIn(QByteArrayView("текст"), TRichEdit::StreamFormat::PlainText));
+    QCOMPARE(printError([&] { print(*m_pane, QString(), printer); }),
+             QStringLiteral("Printing in progress"));
+    QVERIFY(printer.printing());
+    QCOMPARE(printer.title(), QStringLiteral(""));
+    printer.canvas()->drawText(100, 100, QStringLiteral("первый"));
+    printer.endDoc();
+    const QList<PdfPage> pages = readPdf(m_pdf);
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(wordsOf(pages.first()), QStringList{QStringLiteral("первый")});
+}
+
+void TestPrint::menuCommandPrintsThePane()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QStringList lines = numberedLines(100);
+    QVERIFY(form.RE->streamIn(QByteArrayView(rtfDocument(rtfEscaped(lines.join('\n')))),
+                              TRichEdit::StreamFormat::RichText));
+    Printer().setOutputFileName(m_pdf);
+    const SeenBox box =
+        answerMessageBox([&] { runAsCommand(form.N83, [&form] { form.N83->trigger(); }); });
+    Printer().setOutputFileName(QString());
+    QVERIFY2(!box.shown, qPrintable(box.text));
+    QVERIFY(!Printer().printing());
+    const QList<PdfPage> pages = readPdf(m_pdf);
+    QVERIFY(pages.size() > 1);
+    QCOMPARE(allWords(pages), wordsOf(lines));
+    QCOMPARE(Printer().title(), QString());
+}
+
+BRUMVEL_TEST_MAIN(TestPrint)
+#include "tst_print.moc"
