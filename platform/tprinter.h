@@ -11,8 +11,7 @@ class QPainter;
 class QPaintDevice;
 class QPrinter;
 
-class TPrinter
-{
+class TPrinter {
 public:
     TPrinter();
     ~TPrinter(); // a document still open is aborted

@@ -15,34 +15,29 @@
 namespace {
 
 // Numbered lines, each one unique, with Cyrillic in every one.
-QStringList numberedLines(int count, int from = 1)
-{
+QStringList numberedLines(int count, int from = 1) {
     QStringList lines;
     for (int i = from; i < from + count; ++i)
         lines.append(QStringLiteral("Строка %1 ёлка щука").arg(i, 3, 10, QLatin1Char('0')));
     return lines;
 }
 
-QStringList wordsOf(const QStringList &lines)
-{
+QStringList wordsOf(const QStringList &lines) {
     return lines.join(QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-QStringList wordsOf(const PdfPage &page)
-{
+QStringList wordsOf(const PdfPage &page) {
     return wordsOf(pdfLineTexts(page));
 }
 
-QStringList allWords(const QList<PdfPage> &pages)
-{
+QStringList allWords(const QList<PdfPage> &pages) {
     QStringList words;
     for (const PdfPage &p : pages)
         words += wordsOf(p);
     return words;
 }
 
-QString printError(const std::function<void()> &action)
-{
+QString printError(const std::function<void()> &action) {
     try {
         action();
     } catch (const Exception &error) {
@@ -53,8 +48,7 @@ QString printError(const std::function<void()> &action)
 
 } // namespace
 
-class TestPrint : public QObject
-{
+class TestPrint : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
@@ -84,8 +78,7 @@ private:
     QString m_pdf;
 };
 
-void TestPrint::init()
-{
+void TestPrint::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_pdf = m_dir->filePath(QStringLiteral("out.pdf"));
@@ -97,14 +90,12 @@ void TestPrint::init()
     m_pane->resize(600, 400);
 }
 
-void TestPrint::cleanup()
-{
+void TestPrint::cleanup() {
     m_pane.reset();
     m_dir.reset();
 }
 
-QList<PdfPage> TestPrint::printPane(TRichEdit &pane)
-{
+QList<PdfPage> TestPrint::printPane(TRichEdit &pane) {
     TPrinter printer;
     printer.setOutputFileName(m_pdf);
     print(pane, QString(), printer);
@@ -113,30 +104,26 @@ QList<PdfPage> TestPrint::printPane(TRichEdit &pane)
     return readPdf(m_pdf);
 }
 
-QList<PdfPage> TestPrint::printBytes(const QByteArray &bytes, TRichEdit::StreamFormat format)
-{
+QList<PdfPage> TestPrint::printBytes(const QByteArray &bytes, TRichEdit::StreamFormat format) {
     if (!m_pane->streamIn(QByteArrayView(bytes), format))
         return {};
     return printPane(*m_pane);
 }
 
-int TestPrint::linesPerPage()
-{
-    const QList<PdfPage> pages = printBytes(
-        rtfDocument(rtfEscaped(numberedLines(400).join(QLatin1Char('\n')))),
-        TRichEdit::StreamFormat::RichText);
+int TestPrint::linesPerPage() {
+    const QList<PdfPage> pages =
+        printBytes(rtfDocument(rtfEscaped(numberedLines(400).join(QLatin1Char('\n')))),
+                   TRichEdit::StreamFormat::RichText);
     return pages.isEmpty() ? 0 : int(pdfLines(pages.first()).size());
 }
 
-void TestPrint::emptyPaneGivesOneBlankPage()
-{
+void TestPrint::emptyPaneGivesOneBlankPage() {
     const QList<PdfPage> pages = printPane(*m_pane);
     QCOMPARE(pages.size(), 1);
     QVERIFY(pages.first().isEmpty());
 }
 
-void TestPrint::textReadsBackInOrder_data()
-{
+void TestPrint::textReadsBackInOrder_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("rtf");
     QTest::addColumn<QStringList>("words");
@@ -145,13 +132,13 @@ void TestPrint::textReadsBackInOrder_data()
     const QStringList few = numberedLines(12);
     QTest::newRow("plain text, one page")
         << few.join(QLatin1Char('\n')).toUtf8() << false << wordsOf(few) << 1;
-    QTest::newRow("rtf, one page") << rtfDocument(rtfEscaped(few.join(QLatin1Char('\n')))) << true
-                                   << wordsOf(few) << 1;
+    QTest::newRow("rtf, one page")
+        << rtfDocument(rtfEscaped(few.join(QLatin1Char('\n')))) << true << wordsOf(few) << 1;
     const QStringList many = numberedLines(333);
     QTest::newRow("plain text, many pages")
         << many.join(QLatin1Char('\n')).toUtf8() << false << wordsOf(many) << 0;
-    QTest::newRow("rtf, many pages") << rtfDocument(rtfEscaped(many.join(QLatin1Char('\n'))))
-                                     << true << wordsOf(many) << 0;
+    QTest::newRow("rtf, many pages")
+        << rtfDocument(rtfEscaped(many.join(QLatin1Char('\n')))) << true << wordsOf(many) << 0;
     // One paragraph that wraps into many lines: pages end inside it.
     QStringList words;
     for (int i = 1; i <= 2500; ++i)
@@ -159,19 +146,18 @@ void TestPrint::textReadsBackInOrder_data()
     QTest::newRow("one long paragraph")
         << words.join(QLatin1Char(' ')).toUtf8() << false << words << 0;
     // Trailing empty lines are text too, but print as nothing.
-    QTest::newRow("trailing line ends") << (few.join(QLatin1Char('\n')) + "\n\n\n").toUtf8()
-                                        << false << wordsOf(few) << 1;
+    QTest::newRow("trailing line ends")
+        << (few.join(QLatin1Char('\n')) + "\n\n\n").toUtf8() << false << wordsOf(few) << 1;
 }
 
-void TestPrint::textReadsBackInOrder()
-{
+void TestPrint::textReadsBackInOrder() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, rtf);
     QFETCH(QStringList, words);
     QFETCH(int, pages);
 
-    const QList<PdfPage> printed = printBytes(
-        bytes, rtf ? TRichEdit::StreamFormat::RichText : TRichEdit::StreamFormat::PlainText);
+    const QList<PdfPage> printed = printBytes(bytes, rtf ? TRichEdit::StreamFormat::RichText
+                                                         : TRichEdit::StreamFormat::PlainText);
     QVERIFY(!printed.isEmpty());
     // Nothing lost, nothing twice, in order across the page ends.
     QCOMPARE(allWords(printed), words);
@@ -191,16 +177,14 @@ void TestPrint::textReadsBackInOrder()
     }
 }
 
-void TestPrint::pageBreaks_data()
-{
+void TestPrint::pageBreaks_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QList<QStringList>>("pages");
 
     QTest::newRow("two breaks") << QByteArray("один\\par два\\page три\\page четыре")
                                 << QList<QStringList>{{"один", "два"}, {"три"}, {"четыре"}};
     QTest::newRow("break in a paragraph's middle")
-        << QByteArray("начало\\page конец")
-        << QList<QStringList>{{"начало"}, {"конец"}};
+        << QByteArray("начало\\page конец") << QList<QStringList>{{"начало"}, {"конец"}};
     QTest::newRow("break before any text")
         << QByteArray("\\page первая") << QList<QStringList>{{}, {"первая"}};
     QTest::newRow("two breaks in a row give a blank page")
@@ -214,8 +198,7 @@ void TestPrint::pageBreaks_data()
         << QList<QStringList>{{}, wordsOf(first), wordsOf(second)};
 }
 
-void TestPrint::pageBreaks()
-{
+void TestPrint::pageBreaks() {
     QFETCH(QByteArray, body);
     QFETCH(QList<QStringList>, pages);
 
@@ -223,8 +206,8 @@ void TestPrint::pageBreaks()
     const QList<PdfPage> printed = printBytes(rtfDocument(rtfUnicode(QString::fromUtf8(body))),
                                               TRichEdit::StreamFormat::RichText);
     QVERIFY(!printed.isEmpty());
-    if (pages.first().isEmpty() && pages.size() == 3 && !pages.at(1).isEmpty()
-        && pages.at(1).size() > 10) {
+    if (pages.first().isEmpty() && pages.size() == 3 && !pages.at(1).isEmpty() &&
+        pages.at(1).size() > 10) {
         // The long row: its first part fills more than one page, so only its order and the page
         // the break starts are fixed.
         QCOMPARE(printed.size(), 3);
@@ -237,24 +220,21 @@ void TestPrint::pageBreaks()
         QCOMPARE(wordsOf(printed.at(i)), pages.at(i));
 }
 
-void TestPrint::pageBreakWhereThePageIsFullAddsNoBlankPage()
-{
+void TestPrint::pageBreakWhereThePageIsFullAddsNoBlankPage() {
     const int perPage = linesPerPage();
     QVERIFY(perPage > 10);
     const QStringList first = numberedLines(perPage);
     const QStringList second = numberedLines(3, perPage + 1);
-    const QList<PdfPage> printed = printBytes(
-        rtfDocument(rtfEscaped(first.join(QLatin1Char('\n'))) + "\\page "
-                    + rtfEscaped(second.join(QLatin1Char('\n')))),
-        TRichEdit::StreamFormat::RichText);
-    for (const auto &pg : printed) qDebug() << pdfLineTexts(pg);
+    const QList<PdfPage> printed =
+        printBytes(rtfDocument(rtfEscaped(first.join(QLatin1Char('\n'))) + "\\page " +
+                               rtfEscaped(second.join(QLatin1Char('\n')))),
+                   TRichEdit::StreamFormat::RichText);
     QCOMPARE(printed.size(), 2);
     QCOMPARE(wordsOf(printed.at(0)), wordsOf(first));
     QCOMPARE(wordsOf(printed.at(1)), wordsOf(second));
 }
 
-void TestPrint::textStartsAtThePrintableAreasCorner()
-{
+void TestPrint::textStartsAtThePrintableAreasCorner() {
     const QList<PdfPage> printed =
         printBytes(QByteArray("Край"), TRichEdit::StreamFormat::PlainText);
     QCOMPARE(printed.size(), 1);
@@ -265,24 +245,22 @@ void TestPrint::textStartsAtThePrintableAreasCorner()
     QVERIFY2(box.top() >= 18 && box.top() < 21, qPrintable(QString::number(box.top())));
 }
 
-void TestPrint::fontsKeepTheirScreenSize()
-{
-    const QList<PdfPage> printed =
-        printBytes(numberedLines(20).join(QLatin1Char('\n')).toUtf8(),
-                   TRichEdit::StreamFormat::PlainText);
+void TestPrint::fontsKeepTheirScreenSize() {
+    const QList<PdfPage> printed = printBytes(numberedLines(20).join(QLatin1Char('\n')).toUtf8(),
+                                              TRichEdit::StreamFormat::PlainText);
     QCOMPARE(printed.size(), 1);
     const QList<PdfLine> lines = pdfLines(printed.first());
     QCOMPARE(lines.size(), 20);
     const qreal pitch = (lines.last().top - lines.first().top) / (lines.size() - 1); // points
     // On screen a line takes this many pixels at the pane's resolution.
-    const qreal screen = QFontMetricsF(m_pane->document()->defaultFont(), m_pane.get()).lineSpacing()
-                         * 72.0 / m_pane->logicalDpiY();
+    const qreal screen =
+        QFontMetricsF(m_pane->document()->defaultFont(), m_pane.get()).lineSpacing() * 72.0 /
+        m_pane->logicalDpiY();
     QVERIFY2(std::abs(pitch - screen) < screen * 0.08,
              qPrintable(QStringLiteral("paper %1 pt, screen %2 pt").arg(pitch).arg(screen)));
 }
 
-void TestPrint::paneIsLeftAlone()
-{
+void TestPrint::paneIsLeftAlone() {
     const QString text = numberedLines(200).join(QLatin1Char('\n'));
     QVERIFY(m_pane->streamIn(QByteArrayView(text.toUtf8()), TRichEdit::StreamFormat::PlainText));
     m_pane->show();
@@ -302,20 +280,18 @@ void TestPrint::paneIsLeftAlone()
     QCOMPARE(doc->documentLayout()->documentSize(), size);
 }
 
-void TestPrint::printerErrors_data()
-{
+void TestPrint::printerErrors_data() {
     QTest::addColumn<int>("op");
     QTest::addColumn<bool>("begun");
     QTest::addColumn<QString>("message");
     enum { Begin, NewPage, End };
     QTest::newRow("begin while printing") << int(Begin) << true << "Printing in progress";
-    QTest::newRow("new page when idle") << int(NewPage) << false
-                                        << "Printer is not currently printing";
+    QTest::newRow("new page when idle")
+        << int(NewPage) << false << "Printer is not currently printing";
     QTest::newRow("end when idle") << int(End) << false << "Printer is not currently printing";
 }
 
-void TestPrint::printerErrors()
-{
+void TestPrint::printerErrors() {
     QFETCH(int, op);
     QFETCH(bool, begun);
     QFETCH(QString, message);
@@ -347,8 +323,7 @@ void TestPrint::printerErrors()
     QCOMPARE(readPdf(m_pdf).size(), 2);
 }
 
-void TestPrint::printingWhilePrintingLeavesTheOpenDocument()
-{
+void TestPrint::printingWhilePrintingLeavesTheOpenDocument() {
     TPrinter printer;
     printer.setOutputFileName(m_pdf);
     printer.setTitle(QStringLiteral("open"));
@@ -365,8 +340,7 @@ void TestPrint::printingWhilePrintingLeavesTheOpenDocument()
     QCOMPARE(wordsOf(pages.first()), QStringList{QStringLiteral("первый")});
 }
 
-void TestPrint::menuCommandPrintsThePane()
-{
+void TestPrint::menuCommandPrintsThePane() {
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
