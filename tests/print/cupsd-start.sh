@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Starts a print scheduler of the tests' own in DIR: its own configuration, spool, logs and a
+# domain socket, no network port, so two build trees never meet and the machine's scheduler is
+# never asked. One PDF queue, "songbook-pdf", is the default destination; what it prints lands
+# in DIR/out/printed.pdf. A scheduler left from an earlier run in DIR is stopped first.
+#   cupsd-start.sh DIR
+set -euo pipefail
+dir=${1:?usage: cupsd-start.sh DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+
+"$here/cupsd-stop.sh" "$dir"
+
+mkdir -p "$dir"/{conf,spool/tmp,cache,state,log,out,home}
+chmod 0755 "$dir" "$dir"/{conf,spool,cache,state,log,out,home}
+chmod 1777 "$dir/spool/tmp"
+
+cat > "$dir/conf/cupsd.conf" <<CONF
+Listen $dir/cups.sock
+LogLevel info
+WebInterface No
+Browsing No
+DefaultAuthType None
+MaxJobs 0
+PreserveJobHistory Yes
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+
+cat > "$dir/conf/cups-files.conf" <<CONF
+ServerRoot $dir/conf
+RequestRoot $dir/spool
+TempDir $dir/spool/tmp
+CacheDir $dir/cache
+StateDir $dir/state
+ErrorLog $dir/log/error_log
+AccessLog $dir/log/access_log
+PageLog $dir/log/page_log
+ServerBin /usr/lib/cups
+DataDir /usr/share/cups
+# A file: device lets the queue write its output where the tests read it.
+FileDevice Yes
+CONF
+
+export CUPS_SERVER=$dir/cups.sock CUPS_SERVERROOT=$dir/conf HOME=$dir/home
+# Its own session, its output to files: ctest waits for neither.
+setsid /usr/sbin/cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" \
+    </dev/null >"$dir/log/cupsd.out" 2>&1 &
+echo $! > "$dir/cupsd.pid"
+
+for _ in $(seq 100); do
+    lpstat -r >/dev/null 2>&1 && break
+    sleep 0.1
+done
+if ! lpstat -r >/dev/null 2>&1; then
+    echo "cupsd did not come up:" >&2
+    cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
+    exit 1
+fi
+
+ppd=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
+lpadmin -p songbook-pdf -E -v "file://$dir/out/printed.pdf" -P "$ppd" 2>/dev/null
+lpadmin -d songbook-pdf
+lpstat -d

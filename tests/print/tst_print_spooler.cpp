@@ -1,0 +1,324 @@
+// Printing end to end through a real scheduler: the tests' own cupsd (see cupsd-start.sh), its
+// PDF queue as the default destination, and the spooler's own record of every job.
+#include "pdftext.h"
+
+#include "app/Unit1.h"
+#include "catalogue/tsongcatalogue.h"
+#include "platform/tprinter.h"
+#include "platform/trichedit.h"
+#include "support/testsupport.h"
+#include "viewer/textprint.h"
+
+#include <QFileInfo>
+#include <QTextDocument>
+
+#include <cups/cups.h>
+
+namespace {
+
+const char *const kQueue = "songbook-pdf";
+const QString kPpd = QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd");
+
+struct Job {
+    int id = 0;
+    QString title;
+    int state = 0;
+};
+
+QString cupsdDir() {
+    return qEnvironmentVariable("BRUMVEL_CUPSD_DIR");
+}
+
+QString printedPdf() {
+    return cupsdDir() + QStringLiteral("/out/printed.pdf");
+}
+
+// Every job the scheduler knows for the queue, finished ones included.
+QList<Job> jobs() {
+    cups_job_t *list = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &list, kQueue, 0, CUPS_WHICHJOBS_ALL);
+    QList<Job> out;
+    for (int i = 0; i < n; ++i)
+        out.append({list[i].id, QString::fromUtf8(list[i].title), int(list[i].state)});
+    cupsFreeJobs(n, list);
+    std::sort(out.begin(), out.end(), [](const Job &a, const Job &b) { return a.id < b.id; });
+    return out;
+}
+
+// The jobs that came after the given ones, once the scheduler has finished each of them.
+QList<Job> finishedJobsAfter(const QList<Job> &before) {
+    const int last = before.isEmpty() ? 0 : before.last().id;
+    QList<Job> fresh;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        fresh.clear();
+        bool pending = false;
+        for (const Job &job : jobs()) {
+            if (job.id <= last)
+                continue;
+            fresh.append(job);
+            pending = pending || job.state < IPP_JSTATE_STOPPED;
+        }
+        if (!pending)
+            break;
+        QTest::qWait(50);
+    }
+    return fresh;
+}
+
+int run(const QString &program, const QStringList &args) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, args);
+    if (!process.waitForFinished(30000))
+        return -1;
+    return process.exitCode();
+}
+
+bool lpadmin(const QStringList &args) {
+    return run(QStringLiteral("lpadmin"), args) == 0;
+}
+
+QString pageSize(const QString &pdf) {
+    QProcess pdfinfo;
+    pdfinfo.start(QStringLiteral("pdfinfo"), {pdf});
+    pdfinfo.waitForFinished(30000);
+    for (const QString &line : QString::fromUtf8(pdfinfo.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith(QLatin1String("Page size:")))
+            return line.section(QLatin1Char(':'), 1).simplified();
+    }
+    return QString();
+}
+
+QStringList wordsOf(const QString &text) {
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+QStringList allWords(const QList<PdfPage> &pages) {
+    QStringList words;
+    for (const PdfPage &p : pages)
+        words += wordsOf(pdfLineTexts(p).join(QLatin1Char(' ')));
+    return words;
+}
+
+} // namespace
+
+class TestPrintSpooler : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // First: the printer object keeps the default printer once it has found one.
+    void noDefaultPrinter();
+    void songPrintsAsOneJob();
+    void jobCarriesItsTitle_data();
+    void jobCarriesItsTitle();
+    void printingTwiceGivesTwoJobs();
+    void longTextFillsItsPages();
+    void queueThatCannotPrint_data();
+    void queueThatCannotPrint();
+    void unreachableScheduler();
+
+private:
+    SeenBox printByMenu();
+    void loadSong();
+
+    TForm1 *m_form = nullptr;
+};
+
+void TestPrintSpooler::initTestCase() {
+    QVERIFY2(!cupsdDir().isEmpty(), "run through ctest: the scheduler is a fixture");
+    QVERIFY2(QFileInfo::exists(cupsdDir() + QStringLiteral("/cups.sock")),
+             "the tests' scheduler is not running");
+    // The texts are read relative to the working directory.
+    QVERIFY(QDir::setCurrent(QStringLiteral(BRUMVEL_SOURCE_DIR)));
+}
+
+void TestPrintSpooler::init() {
+    m_form = new TForm1;
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+}
+
+void TestPrintSpooler::cleanup() {
+    delete m_form;
+    m_form = nullptr;
+}
+
+SeenBox TestPrintSpooler::printByMenu() {
+    QAction *item = m_form->N83;
+    return answerMessageBox([item] { runAsCommand(item, [item] { item->trigger(); }); });
+}
+
+void TestPrintSpooler::loadSong() {
+    const TAlbumEntry &album = TSongCatalogue::instance().albums().at(0);
+    m_form->LoadText(album, album.entries.at(2));
+}
+
+void TestPrintSpooler::noDefaultPrinter() {
+    // The queue again, this time not the default.
+    QVERIFY(lpadmin({QStringLiteral("-x"), QString::fromLatin1(kQueue)}));
+    QVERIFY(lpadmin({QStringLiteral("-p"), QString::fromLatin1(kQueue), QStringLiteral("-E"),
+                     QStringLiteral("-v"), QStringLiteral("file://") + printedPdf(),
+                     QStringLiteral("-P"), kPpd}));
+    loadSong();
+    const QString text = m_form->RE->toPlainText();
+
+    const SeenBox box = printByMenu();
+    QVERIFY(box.shown);
+    QCOMPARE(box.text, QStringLiteral("There is no default printer currently selected."));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY(jobs().isEmpty());
+    QCOMPARE(m_form->RE->toPlainText(), text);
+    QVERIFY(!Printer().printing());
+
+    // The next print looks again.
+    QVERIFY(lpadmin({QStringLiteral("-d"), QString::fromLatin1(kQueue)}));
+    const QList<Job> before = jobs();
+    QVERIFY(!printByMenu().shown);
+    QCOMPARE(finishedJobsAfter(before).size(), 1);
+}
+
+void TestPrintSpooler::songPrintsAsOneJob() {
+    loadSong();
+    const QString text = m_form->RE->document()->toPlainText();
+    QVERIFY(text.contains(QRegularExpression(QStringLiteral("[А-Яа-яЁё]{3}"))));
+    QFile::remove(printedPdf());
+    const QList<Job> before = jobs();
+
+    const SeenBox box = printByMenu();
+    QVERIFY2(!box.shown, qPrintable(box.text));
+
+    const QList<Job> fresh = finishedJobsAfter(before);
+    QCOMPARE(fresh.size(), 1);
+    QCOMPARE(fresh.first().state, int(IPP_JSTATE_COMPLETED));
+    QCOMPARE(fresh.first().title, QString());
+
+    const QList<PdfPage> pages = readPdf(printedPdf());
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(allWords(pages), wordsOf(text));
+    // Laid out for the queue's own sheet, not a default one.
+    QVERIFY2(pageSize(printedPdf()).startsWith(QLatin1String("612 x 792")),
+             qPrintable(pageSize(printedPdf())));
+    QCOMPARE(m_form->RE->document()->toPlainText(), text);
+}
+
+void TestPrintSpooler::jobCarriesItsTitle_data() {
+    QTest::addColumn<QString>("title");
+    QTest::newRow("empty, as the menu prints") << QString();
+    QTest::newRow("a name") << QStringLiteral("Песни");
+}
+
+void TestPrintSpooler::jobCarriesItsTitle() {
+    QFETCH(QString, title);
+    loadSong();
+    const QList<Job> before = jobs();
+    print(*m_form->RE, title);
+    const QList<Job> fresh = finishedJobsAfter(before);
+    QCOMPARE(fresh.size(), 1);
+    QCOMPARE(fresh.first().title, title);
+    QCOMPARE(fresh.first().state, int(IPP_JSTATE_COMPLETED));
+}
+
+void TestPrintSpooler::printingTwiceGivesTwoJobs() {
+    loadSong();
+    const QStringList words = wordsOf(m_form->RE->toPlainText());
+    const QList<Job> before = jobs();
+    QList<int> ids;
+    for (int i = 0; i < 2; ++i) {
+        QFile::remove(printedPdf());
+        const QList<Job> seen = jobs();
+        QVERIFY(!printByMenu().shown);
+        const QList<Job> fresh = finishedJobsAfter(seen);
+        QCOMPARE(fresh.size(), 1);
+        QCOMPARE(fresh.first().state, int(IPP_JSTATE_COMPLETED));
+        ids.append(fresh.first().id);
+        QCOMPARE(allWords(readPdf(printedPdf())), words);
+    }
+    QVERIFY(ids.at(0) != ids.at(1));
+    QCOMPARE(finishedJobsAfter(before).size(), 2);
+}
+
+void TestPrintSpooler::longTextFillsItsPages() {
+    QStringList lines;
+    for (int i = 1; i <= 240; ++i)
+        lines.append(QStringLiteral("Куплет %1 и припев").arg(i, 3, 10, QLatin1Char('0')));
+    QVERIFY(m_form->RE->streamIn(QByteArrayView(rtfDocument(rtfEscaped(lines.join('\n')))),
+                                 TRichEdit::StreamFormat::RichText));
+    QFile::remove(printedPdf());
+    const QList<Job> before = jobs();
+    QVERIFY(!printByMenu().shown);
+    const QList<Job> fresh = finishedJobsAfter(before);
+    QCOMPARE(fresh.size(), 1);
+    QCOMPARE(fresh.first().state, int(IPP_JSTATE_COMPLETED));
+
+    const QList<PdfPage> pages = readPdf(printedPdf());
+    QVERIFY2(pages.size() > 2, qPrintable(QString::number(pages.size())));
+    QCOMPARE(allWords(pages), wordsOf(lines.join(QLatin1Char(' '))));
+    const qsizetype full = pdfLines(pages.first()).size();
+    for (int i = 0; i + 1 < pages.size(); ++i)
+        QCOMPARE(pdfLines(pages.at(i)).size(), full);
+    QVERIFY(!pages.last().isEmpty());
+}
+
+void TestPrintSpooler::queueThatCannotPrint_data() {
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("resume");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("stopped") << "cupsdisable"
+                             << "cupsenable"
+                             << "Printer queue songbook-pdf is stopped and cannot print.";
+    QTest::newRow("rejecting jobs") << "cupsreject"
+                                    << "cupsaccept"
+                                    << "Printer queue songbook-pdf is not accepting jobs.";
+}
+
+void TestPrintSpooler::queueThatCannotPrint() {
+    QFETCH(QString, stop);
+    QFETCH(QString, resume);
+    QFETCH(QString, message);
+
+    loadSong();
+    const QString text = m_form->RE->toPlainText();
+    const QList<Job> before = jobs();
+    QCOMPARE(run(stop, {QString::fromLatin1(kQueue)}), 0);
+    const SeenBox box = printByMenu();
+    QCOMPARE(run(resume, {QString::fromLatin1(kQueue)}), 0);
+
+    QVERIFY(box.shown);
+    QCOMPARE(box.text, message);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    // Nothing waits in the queue, and the program goes on as before.
+    QVERIFY(finishedJobsAfter(before).isEmpty());
+    QVERIFY(!Printer().printing());
+    QCOMPARE(m_form->RE->toPlainText(), text);
+    QVERIFY(!printByMenu().shown);
+    const QList<Job> fresh = finishedJobsAfter(before);
+    QCOMPARE(fresh.size(), 1);
+    QCOMPARE(fresh.first().state, int(IPP_JSTATE_COMPLETED));
+}
+
+void TestPrintSpooler::unreachableScheduler() {
+    loadSong();
+    const QList<Job> before = jobs();
+    QVERIFY(!printByMenu().shown); // the default printer is known from here on
+    QCOMPARE(finishedJobsAfter(before).size(), 1);
+
+    const QString gone = cupsdDir() + QStringLiteral("/no-such.sock");
+    cupsSetServer(gone.toUtf8().constData());
+    const SeenBox box = printByMenu();
+    cupsSetServer(nullptr);
+
+    QVERIFY(box.shown);
+    QVERIFY2(box.text.startsWith(QStringLiteral("Cannot reach the print spooler at ") + gone),
+             qPrintable(box.text));
+    QVERIFY(!Printer().printing());
+    QVERIFY(!printByMenu().shown);
+    QCOMPARE(finishedJobsAfter(before).size(), 2);
+}
+
+BRUMVEL_TEST_MAIN(TestPrintSpooler)
+#include "tst_print_spooler.moc"
