@@ -348,8 +348,11 @@ void TestPrint::menuCommandPrintsThePane() {
     QVERIFY(form.RE->streamIn(QByteArrayView(rtfDocument(rtfEscaped(lines.join('\n')))),
                               TRichEdit::StreamFormat::RichText));
     Printer().setOutputFileName(m_pdf);
-    const SeenBox box =
-        answerMessageBox([&] { runAsCommand(form.N83, [&form] { form.N83->trigger(); }); });
+    // The menu queues its handler; a call queued after it returns once the handler is done.
+    const SeenBox box = answerMessageBox([&] {
+        form.N83->trigger();
+        runAsCommand(form.N83, [] {});
+    });
     Printer().setOutputFileName(QString());
     QVERIFY2(!box.shown, qPrintable(box.text));
     QVERIFY(!Printer().printing());

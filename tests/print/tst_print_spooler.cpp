@@ -150,7 +150,11 @@ void TestPrintSpooler::cleanup() {
 
 SeenBox TestPrintSpooler::printByMenu() {
     QAction *item = m_form->N83;
-    return answerMessageBox([item] { runAsCommand(item, [item] { item->trigger(); }); });
+    return answerMessageBox([item] {
+        // The menu queues its handler; a call queued after it returns once the handler is done.
+        item->trigger();
+        runAsCommand(item, [] {});
+    });
 }
 
 void TestPrintSpooler::loadSong() {
