@@ -24,7 +24,9 @@ namespace {
 constexpr QRect kRestoredFrame(257, 159, 696, 456);
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui_TForm1>())
+TForm1::TForm1(QWidget *parent)
+    : QMainWindow(parent)
+    , m_ui(std::make_unique<Ui_TForm1>())
 {
     if (!Form1)
         Form1 = this;
@@ -124,8 +126,8 @@ void TForm1::changeEvent(QEvent *event)
     // Shown maximized from the start, the window has no normal place of its own yet: the first
     // restore puts it where the form says.
     const auto old = static_cast<QWindowStateChangeEvent *>(event)->oldState();
-    if ((old & Qt::WindowMaximized) && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized
-                                                          | Qt::WindowFullScreen))) {
+    if ((old & Qt::WindowMaximized)
+        && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
         m_placed = true;
         placeRestored();
     }

@@ -23,21 +23,25 @@ constexpr qint64 kChunk = 64 * 1024;
 // How long the spooler may keep us waiting on a connection, in milliseconds.
 constexpr int kSpoolerTimeout = 30000;
 
-struct HttpClose {
+struct HttpClose
+{
     void operator()(http_t *http) const { httpClose(http); }
 };
 using Http = std::unique_ptr<http_t, HttpClose>;
 
-struct IppDelete {
+struct IppDelete
+{
     void operator()(ipp_t *ipp) const { ippDelete(ipp); }
 };
 using Ipp = std::unique_ptr<ipp_t, IppDelete>;
 
-QString lastCupsError() {
+QString lastCupsError()
+{
     return QString::fromUtf8(cupsLastErrorString());
 }
 
-Http connectToSpooler() {
+Http connectToSpooler()
+{
     http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 kSpoolerTimeout, nullptr);
     if (!http)
@@ -47,11 +51,13 @@ Http connectToSpooler() {
 }
 
 // A queue name without the instance part, as the spooler knows it.
-QByteArray queueName(const QString &printerName) {
+QByteArray queueName(const QString &printerName)
+{
     return printerName.section(QLatin1Char('/'), 0, 0).toUtf8();
 }
 
-[[noreturn]] void refused(const QString &what) {
+[[noreturn]] void refused(const QString &what)
+{
     throw Exception(QStringLiteral("The print spooler did not take the job (%1): %2")
                         .arg(what, lastCupsError()));
 }
@@ -60,47 +66,56 @@ QByteArray queueName(const QString &printerName) {
 
 TPrinter::TPrinter() = default;
 
-TPrinter::~TPrinter() {
+TPrinter::~TPrinter()
+{
     if (printing())
         abort();
 }
 
-void TPrinter::requirePrinting() const {
+void TPrinter::requirePrinting() const
+{
     if (!printing())
         throw Exception(QStringLiteral("Printer is not currently printing"));
 }
 
-QPainter *TPrinter::canvas() const {
+QPainter *TPrinter::canvas() const
+{
     requirePrinting();
     return m_painter.get();
 }
 
-QPaintDevice *TPrinter::device() const {
+QPaintDevice *TPrinter::device() const
+{
     requirePrinting();
     return m_device.get();
 }
 
-int TPrinter::pageWidth() const {
+int TPrinter::pageWidth() const
+{
     requirePrinting();
     return m_device->width();
 }
 
-int TPrinter::pageHeight() const {
+int TPrinter::pageHeight() const
+{
     requirePrinting();
     return m_device->height();
 }
 
-int TPrinter::dpiX() const {
+int TPrinter::dpiX() const
+{
     requirePrinting();
     return m_device->logicalDpiX();
 }
 
-int TPrinter::dpiY() const {
+int TPrinter::dpiY() const
+{
     requirePrinting();
     return m_device->logicalDpiY();
 }
 
-void TPrinter::lookUpDefaultPrinter() {
+void TPrinter::lookUpDefaultPrinter()
+{
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull())
         throw Exception(QStringLiteral("There is no default printer currently selected"));
@@ -111,7 +126,8 @@ void TPrinter::lookUpDefaultPrinter() {
     m_printerName = info.printerName();
 }
 
-void TPrinter::checkQueue() const {
+void TPrinter::checkQueue() const
+{
     // A stopped queue would take the job and sit on it; say so now instead.
     Http http = connectToSpooler();
     char uri[HTTP_MAX_URI];
@@ -137,7 +153,8 @@ void TPrinter::checkQueue() const {
                             .arg(QString::fromUtf8(queueName(m_printerName))));
 }
 
-void TPrinter::beginDoc() {
+void TPrinter::beginDoc()
+{
     if (printing())
         throw Exception(QStringLiteral("Printing in progress"));
 
@@ -152,8 +169,8 @@ void TPrinter::beginDoc() {
         checkQueue();
         layout = m_layout;
         resolution = m_resolution;
-        spool = std::make_unique<QTemporaryFile>(QDir::tempPath() +
-                                                 QStringLiteral("/songbook-print-XXXXXX.pdf"));
+        spool = std::make_unique<QTemporaryFile>(QDir::tempPath()
+                                                 + QStringLiteral("/songbook-print-XXXXXX.pdf"));
         if (!spool->open())
             throw Exception(QStringLiteral("Cannot create the print file %1: %2")
                                 .arg(spool->fileName(), spool->errorString()));
@@ -180,7 +197,8 @@ void TPrinter::beginDoc() {
     m_painter = std::move(painter);
 }
 
-void TPrinter::newPage() {
+void TPrinter::newPage()
+{
     requirePrinting();
     if (!m_device->newPage()) {
         abort();
@@ -188,7 +206,8 @@ void TPrinter::newPage() {
     }
 }
 
-void TPrinter::endDoc() {
+void TPrinter::endDoc()
+{
     requirePrinting();
     const bool written = m_painter->end();
     if (!written) {
@@ -208,14 +227,16 @@ void TPrinter::endDoc() {
     finish();
 }
 
-void TPrinter::abort() {
+void TPrinter::abort()
+{
     if (!printing())
         return;
     m_painter->end();
     finish();
 }
 
-void TPrinter::finish() {
+void TPrinter::finish()
+{
     m_painter.reset();
     m_device.reset();
     if (!m_spoolFile.isEmpty())
@@ -223,7 +244,8 @@ void TPrinter::finish() {
     m_spoolFile.clear();
 }
 
-void TPrinter::submit() {
+void TPrinter::submit()
+{
     QFile pdf(m_spoolFile);
     if (!pdf.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot read the print file %1").arg(m_spoolFile));
@@ -244,8 +266,8 @@ void TPrinter::submit() {
         throw Exception(QStringLiteral("The print spooler did not take the job (%1): %2")
                             .arg(QString::fromUtf8(queue), reason));
     };
-    if (cupsStartDocument(http.get(), queue.constData(), job, nullptr, CUPS_FORMAT_PDF, 1) !=
-        HTTP_STATUS_CONTINUE)
+    if (cupsStartDocument(http.get(), queue.constData(), job, nullptr, CUPS_FORMAT_PDF, 1)
+        != HTTP_STATUS_CONTINUE)
         withdraw(lastCupsError());
     QByteArray chunk(kChunk, Qt::Uninitialized);
     for (;;) {
@@ -257,8 +279,8 @@ void TPrinter::submit() {
         }
         if (n == 0)
             break;
-        if (cupsWriteRequestData(http.get(), chunk.constData(), size_t(n)) !=
-            HTTP_STATUS_CONTINUE) {
+        if (cupsWriteRequestData(http.get(), chunk.constData(), size_t(n))
+            != HTTP_STATUS_CONTINUE) {
             const QString reason = lastCupsError();
             cupsFinishDocument(http.get(), queue.constData());
             withdraw(reason);
@@ -268,7 +290,8 @@ void TPrinter::submit() {
         withdraw(lastCupsError());
 }
 
-TPrinter &Printer() {
+TPrinter &Printer()
+{
     static TPrinter printer;
     return printer;
 }

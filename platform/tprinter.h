@@ -11,7 +11,8 @@ class QPainter;
 class QPaintDevice;
 class QPrinter;
 
-class TPrinter {
+class TPrinter
+{
 public:
     TPrinter();
     ~TPrinter(); // a document still open is aborted

@@ -51,8 +51,7 @@ void convertPixelFonts(QTextDocument &doc, int screenDpi)
             format.clearProperty(QTextFormat::FontPixelSize);
             if (pixels > 0)
                 format.setFontPointSize(pixels * 72.0 / screenDpi);
-            spans.push_back({fragment.position(), fragment.position() + fragment.length(),
-                             format});
+            spans.push_back({fragment.position(), fragment.position() + fragment.length(), format});
         }
     }
     QTextCursor cursor(&doc);
@@ -84,7 +83,8 @@ struct TRichEdit::PrintLayout
     std::vector<Line> lines; // in document order
 };
 
-TRichEdit::TRichEdit(QWidget *parent) : QTextEdit(parent)
+TRichEdit::TRichEdit(QWidget *parent)
+    : QTextEdit(parent)
 {
     setReadOnly(true);
     // Read-only, but the reader may still select with mouse or keys and copy.
@@ -239,9 +239,8 @@ const TRichEdit::PrintLayout &TRichEdit::printLayout(QPaintDevice *target, qreal
         for (int i = 0; i < textLayout->lineCount(); ++i) {
             const QTextLine line = textLayout->lineAt(i);
             const qreal top = originY + line.y();
-            layout->lines.push_back({block.position() + line.textStart(), top,
-                                     top + line.height(), block.blockNumber(), i,
-                                     breakBefore && i == 0});
+            layout->lines.push_back({block.position() + line.textStart(), top, top + line.height(),
+                                     block.blockNumber(), i, breakBefore && i == 0});
         }
     }
     m_printLayout = std::move(layout);
@@ -307,10 +306,9 @@ int TRichEdit::formatRange(const FormatRange &range, bool render)
 
     // The line that holds the first character, then as many after it as fit; the first line
     // always goes, or a line taller than the page would never be printed.
-    auto first = std::upper_bound(lines.begin(), lines.end(), from,
-                                  [](int pos, const PrintLayout::Line &l) {
-                                      return pos < l.position;
-                                  });
+    auto first =
+        std::upper_bound(lines.begin(), lines.end(), from,
+                         [](int pos, const PrintLayout::Line &l) { return pos < l.position; });
     if (first != lines.begin())
         --first;
     const qreal top = first->top;

@@ -18,7 +18,11 @@ class TRichEdit : public QTextEdit
     // The default font's character height in pixels (a form can only give point sizes).
     Q_PROPERTY(int fontHeight READ fontHeight WRITE setFontHeight)
 public:
-    enum class StreamFormat { RichText, PlainText };
+    enum class StreamFormat
+    {
+        RichText,
+        PlainText
+    };
 
     explicit TRichEdit(QWidget *parent = nullptr);
     ~TRichEdit() override;

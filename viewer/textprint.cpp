@@ -11,17 +11,20 @@ constexpr int kTwipsPerInch = 1440;
 
 // Undoes what printing set up, however it ends: the painter gets its old state back, the pane's
 // page layout goes, and a job that did not reach its end is dropped.
-class PrintCleanup {
+class PrintCleanup
+{
 public:
     PrintCleanup(TRichEdit &pane, TPrinter &printer)
         : m_pane(pane)
-        , m_printer(printer) {
+        , m_printer(printer)
+    {
         // One unit per device pixel, whatever the painter was left with.
         m_printer.canvas()->save();
         m_printer.canvas()->resetTransform();
         m_pane.releaseFormatCache();
     }
-    ~PrintCleanup() {
+    ~PrintCleanup()
+    {
         restoreCanvas();
         m_pane.releaseFormatCache();
         if (m_printer.printing())
@@ -31,7 +34,8 @@ public:
     PrintCleanup &operator=(const PrintCleanup &) = delete;
 
     // A painter must have its state back before the document ends.
-    void restoreCanvas() {
+    void restoreCanvas()
+    {
         if (m_saved && m_printer.printing())
             m_printer.canvas()->restore();
         m_saved = false;
@@ -45,11 +49,13 @@ private:
 
 } // namespace
 
-void print(TRichEdit &pane, const QString &title) {
+void print(TRichEdit &pane, const QString &title)
+{
     print(pane, title, Printer());
 }
 
-void print(TRichEdit &pane, const QString &title, TPrinter &printer) {
+void print(TRichEdit &pane, const QString &title, TPrinter &printer)
+{
     printer.setTitle(title);
     printer.beginDoc();
     PrintCleanup cleanup(pane, printer);

@@ -683,7 +683,7 @@ void Parser::finishDocument() {
     enterNest(0);
     if (!m_notes.items.empty()) {
         // Footnotes are shown after the body, as a continuous view has no page feet.
-        const ParaStyle body = st().para.style;
+        const ParaStyle body = paragraphStyle();
         if (m_bodyOpen)
             m_sink.paragraphEnd(body);
         m_bodyOpen = false;
@@ -708,7 +708,8 @@ void Parser::finishDocument() {
         m_sink.finish(ParaStyle());
         return;
     }
-    m_sink.finish(st().para.style);
+    // The last paragraph needs no \par, and may be the one a \page started.
+    m_sink.finish(paragraphStyle());
 }
 
 void Parser::handleGroupOpen() {

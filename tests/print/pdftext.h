@@ -11,19 +11,22 @@
 #include <algorithm>
 #include <cmath>
 
-struct PdfWord {
+struct PdfWord
+{
     QString text;
     QRectF box; // points, from the top left of the sheet
 };
 
-struct PdfLine {
+struct PdfLine
+{
     QString text;
     qreal top = 0;
 };
 
 using PdfPage = QList<PdfWord>;
 
-inline QString unescapeXml(QString s) {
+inline QString unescapeXml(QString s)
+{
     s.replace(QLatin1String("&lt;"), QLatin1String("<"));
     s.replace(QLatin1String("&gt;"), QLatin1String(">"));
     s.replace(QLatin1String("&quot;"), QLatin1String("\""));
@@ -33,7 +36,8 @@ inline QString unescapeXml(QString s) {
 }
 
 // Every page of the file, blank ones included; empty when pdftotext cannot read it.
-inline QList<PdfPage> readPdf(const QString &path) {
+inline QList<PdfPage> readPdf(const QString &path)
+{
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"),
                     {QStringLiteral("-bbox"), path, QStringLiteral("-")});
@@ -61,7 +65,8 @@ inline QList<PdfPage> readPdf(const QString &path) {
 }
 
 // The words of a page grouped into lines, top to bottom.
-inline QList<PdfLine> pdfLines(const PdfPage &page) {
+inline QList<PdfLine> pdfLines(const PdfPage &page)
+{
     PdfPage words = page;
     std::stable_sort(words.begin(), words.end(), [](const PdfWord &a, const PdfWord &b) {
         if (std::abs(a.box.top() - b.box.top()) > 2)
@@ -78,7 +83,8 @@ inline QList<PdfLine> pdfLines(const PdfPage &page) {
     return lines;
 }
 
-inline QStringList pdfLineTexts(const PdfPage &page) {
+inline QStringList pdfLineTexts(const PdfPage &page)
+{
     QStringList out;
     for (const PdfLine &l : pdfLines(page))
         out.append(l.text);
@@ -86,7 +92,8 @@ inline QStringList pdfLineTexts(const PdfPage &page) {
 }
 
 // Text as RTF that any reader takes: everything beyond ASCII as \uN.
-inline QByteArray rtfEscaped(const QString &text) {
+inline QByteArray rtfEscaped(const QString &text)
+{
     QByteArray out;
     for (QChar c : text) {
         const ushort u = c.unicode();
@@ -103,7 +110,8 @@ inline QByteArray rtfEscaped(const QString &text) {
 }
 
 // RTF source with everything beyond ASCII turned into \uN; control words pass unchanged.
-inline QByteArray rtfUnicode(const QString &source) {
+inline QByteArray rtfUnicode(const QString &source)
+{
     QByteArray out;
     for (QChar c : source) {
         if (c.unicode() < 0x80)
@@ -114,8 +122,9 @@ inline QByteArray rtfUnicode(const QString &source) {
     return out;
 }
 
-inline QByteArray rtfDocument(const QByteArray &body) {
+inline QByteArray rtfDocument(const QByteArray &body)
+{
     return "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fmodern\\fcharset204 Courier New;}}"
-           "\\uc1\\f0\\fs20 " +
-           body + "}";
+           "\\uc1\\f0\\fs20 "
+           + body + "}";
 }

@@ -15,29 +15,34 @@
 namespace {
 
 // Numbered lines, each one unique, with Cyrillic in every one.
-QStringList numberedLines(int count, int from = 1) {
+QStringList numberedLines(int count, int from = 1)
+{
     QStringList lines;
     for (int i = from; i < from + count; ++i)
         lines.append(QStringLiteral("Строка %1 ёлка щука").arg(i, 3, 10, QLatin1Char('0')));
     return lines;
 }
 
-QStringList wordsOf(const QStringList &lines) {
+QStringList wordsOf(const QStringList &lines)
+{
     return lines.join(QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-QStringList wordsOf(const PdfPage &page) {
+QStringList wordsOf(const PdfPage &page)
+{
     return wordsOf(pdfLineTexts(page));
 }
 
-QStringList allWords(const QList<PdfPage> &pages) {
+QStringList allWords(const QList<PdfPage> &pages)
+{
     QStringList words;
     for (const PdfPage &p : pages)
         words += wordsOf(p);
     return words;
 }
 
-QString printError(const std::function<void()> &action) {
+QString printError(const std::function<void()> &action)
+{
     try {
         action();
     } catch (const Exception &error) {
@@ -48,7 +53,8 @@ QString printError(const std::function<void()> &action) {
 
 } // namespace
 
-class TestPrint : public QObject {
+class TestPrint : public QObject
+{
     Q_OBJECT
 private Q_SLOTS:
     void init();
@@ -78,7 +84,8 @@ private:
     QString m_pdf;
 };
 
-void TestPrint::init() {
+void TestPrint::init()
+{
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_pdf = m_dir->filePath(QStringLiteral("out.pdf"));
@@ -90,12 +97,14 @@ void TestPrint::init() {
     m_pane->resize(600, 400);
 }
 
-void TestPrint::cleanup() {
+void TestPrint::cleanup()
+{
     m_pane.reset();
     m_dir.reset();
 }
 
-QList<PdfPage> TestPrint::printPane(TRichEdit &pane) {
+QList<PdfPage> TestPrint::printPane(TRichEdit &pane)
+{
     TPrinter printer;
     printer.setOutputFileName(m_pdf);
     print(pane, QString(), printer);
@@ -104,26 +113,30 @@ QList<PdfPage> TestPrint::printPane(TRichEdit &pane) {
     return readPdf(m_pdf);
 }
 
-QList<PdfPage> TestPrint::printBytes(const QByteArray &bytes, TRichEdit::StreamFormat format) {
+QList<PdfPage> TestPrint::printBytes(const QByteArray &bytes, TRichEdit::StreamFormat format)
+{
     if (!m_pane->streamIn(QByteArrayView(bytes), format))
         return {};
     return printPane(*m_pane);
 }
 
-int TestPrint::linesPerPage() {
+int TestPrint::linesPerPage()
+{
     const QList<PdfPage> pages =
         printBytes(rtfDocument(rtfEscaped(numberedLines(400).join(QLatin1Char('\n')))),
                    TRichEdit::StreamFormat::RichText);
     return pages.isEmpty() ? 0 : int(pdfLines(pages.first()).size());
 }
 
-void TestPrint::emptyPaneGivesOneBlankPage() {
+void TestPrint::emptyPaneGivesOneBlankPage()
+{
     const QList<PdfPage> pages = printPane(*m_pane);
     QCOMPARE(pages.size(), 1);
     QVERIFY(pages.first().isEmpty());
 }
 
-void TestPrint::textReadsBackInOrder_data() {
+void TestPrint::textReadsBackInOrder_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("rtf");
     QTest::addColumn<QStringList>("words");
@@ -150,7 +163,8 @@ void TestPrint::textReadsBackInOrder_data() {
         << (few.join(QLatin1Char('\n')) + "\n\n\n").toUtf8() << false << wordsOf(few) << 1;
 }
 
-void TestPrint::textReadsBackInOrder() {
+void TestPrint::textReadsBackInOrder()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(bool, rtf);
     QFETCH(QStringList, words);
@@ -177,7 +191,8 @@ void TestPrint::textReadsBackInOrder() {
     }
 }
 
-void TestPrint::pageBreaks_data() {
+void TestPrint::pageBreaks_data()
+{
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QList<QStringList>>("pages");
 
@@ -198,7 +213,8 @@ void TestPrint::pageBreaks_data() {
         << QList<QStringList>{{}, wordsOf(first), wordsOf(second)};
 }
 
-void TestPrint::pageBreaks() {
+void TestPrint::pageBreaks()
+{
     QFETCH(QByteArray, body);
     QFETCH(QList<QStringList>, pages);
 
@@ -206,8 +222,8 @@ void TestPrint::pageBreaks() {
     const QList<PdfPage> printed = printBytes(rtfDocument(rtfUnicode(QString::fromUtf8(body))),
                                               TRichEdit::StreamFormat::RichText);
     QVERIFY(!printed.isEmpty());
-    if (pages.first().isEmpty() && pages.size() == 3 && !pages.at(1).isEmpty() &&
-        pages.at(1).size() > 10) {
+    if (pages.first().isEmpty() && pages.size() == 3 && !pages.at(1).isEmpty()
+        && pages.at(1).size() > 10) {
         // The long row: its first part fills more than one page, so only its order and the page
         // the break starts are fixed.
         QCOMPARE(printed.size(), 3);
@@ -220,21 +236,23 @@ void TestPrint::pageBreaks() {
         QCOMPARE(wordsOf(printed.at(i)), pages.at(i));
 }
 
-void TestPrint::pageBreakWhereThePageIsFullAddsNoBlankPage() {
+void TestPrint::pageBreakWhereThePageIsFullAddsNoBlankPage()
+{
     const int perPage = linesPerPage();
     QVERIFY(perPage > 10);
     const QStringList first = numberedLines(perPage);
     const QStringList second = numberedLines(3, perPage + 1);
     const QList<PdfPage> printed =
-        printBytes(rtfDocument(rtfEscaped(first.join(QLatin1Char('\n'))) + "\\page " +
-                               rtfEscaped(second.join(QLatin1Char('\n')))),
+        printBytes(rtfDocument(rtfEscaped(first.join(QLatin1Char('\n'))) + "\\page "
+                               + rtfEscaped(second.join(QLatin1Char('\n')))),
                    TRichEdit::StreamFormat::RichText);
     QCOMPARE(printed.size(), 2);
     QCOMPARE(wordsOf(printed.at(0)), wordsOf(first));
     QCOMPARE(wordsOf(printed.at(1)), wordsOf(second));
 }
 
-void TestPrint::textStartsAtThePrintableAreasCorner() {
+void TestPrint::textStartsAtThePrintableAreasCorner()
+{
     const QList<PdfPage> printed =
         printBytes(QByteArray("Край"), TRichEdit::StreamFormat::PlainText);
     QCOMPARE(printed.size(), 1);
@@ -245,7 +263,8 @@ void TestPrint::textStartsAtThePrintableAreasCorner() {
     QVERIFY2(box.top() >= 18 && box.top() < 21, qPrintable(QString::number(box.top())));
 }
 
-void TestPrint::fontsKeepTheirScreenSize() {
+void TestPrint::fontsKeepTheirScreenSize()
+{
     const QList<PdfPage> printed = printBytes(numberedLines(20).join(QLatin1Char('\n')).toUtf8(),
                                               TRichEdit::StreamFormat::PlainText);
     QCOMPARE(printed.size(), 1);
@@ -254,13 +273,14 @@ void TestPrint::fontsKeepTheirScreenSize() {
     const qreal pitch = (lines.last().top - lines.first().top) / (lines.size() - 1); // points
     // On screen a line takes this many pixels at the pane's resolution.
     const qreal screen =
-        QFontMetricsF(m_pane->document()->defaultFont(), m_pane.get()).lineSpacing() * 72.0 /
-        m_pane->logicalDpiY();
+        QFontMetricsF(m_pane->document()->defaultFont(), m_pane.get()).lineSpacing() * 72.0
+        / m_pane->logicalDpiY();
     QVERIFY2(std::abs(pitch - screen) < screen * 0.08,
              qPrintable(QStringLiteral("paper %1 pt, screen %2 pt").arg(pitch).arg(screen)));
 }
 
-void TestPrint::paneIsLeftAlone() {
+void TestPrint::paneIsLeftAlone()
+{
     const QString text = numberedLines(200).join(QLatin1Char('\n'));
     QVERIFY(m_pane->streamIn(QByteArrayView(text.toUtf8()), TRichEdit::StreamFormat::PlainText));
     m_pane->show();
@@ -280,18 +300,25 @@ void TestPrint::paneIsLeftAlone() {
     QCOMPARE(doc->documentLayout()->documentSize(), size);
 }
 
-void TestPrint::printerErrors_data() {
+void TestPrint::printerErrors_data()
+{
     QTest::addColumn<int>("op");
     QTest::addColumn<bool>("begun");
     QTest::addColumn<QString>("message");
-    enum { Begin, NewPage, End };
+    enum
+    {
+        Begin,
+        NewPage,
+        End
+    };
     QTest::newRow("begin while printing") << int(Begin) << true << "Printing in progress";
     QTest::newRow("new page when idle")
         << int(NewPage) << false << "Printer is not currently printing";
     QTest::newRow("end when idle") << int(End) << false << "Printer is not currently printing";
 }
 
-void TestPrint::printerErrors() {
+void TestPrint::printerErrors()
+{
     QFETCH(int, op);
     QFETCH(bool, begun);
     QFETCH(QString, message);
@@ -323,7 +350,8 @@ void TestPrint::printerErrors() {
     QCOMPARE(readPdf(m_pdf).size(), 2);
 }
 
-void TestPrint::printingWhilePrintingLeavesTheOpenDocument() {
+void TestPrint::printingWhilePrintingLeavesTheOpenDocument()
+{
     TPrinter printer;
     printer.setOutputFileName(m_pdf);
     printer.setTitle(QStringLiteral("open"));
@@ -340,7 +368,8 @@ void TestPrint::printingWhilePrintingLeavesTheOpenDocument() {
     QCOMPARE(wordsOf(pages.first()), QStringList{QStringLiteral("первый")});
 }
 
-void TestPrint::menuCommandPrintsThePane() {
+void TestPrint::menuCommandPrintsThePane()
+{
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

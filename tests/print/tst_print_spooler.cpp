@@ -19,22 +19,26 @@ namespace {
 const char *const kQueue = "songbook-pdf";
 const QString kPpd = QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd");
 
-struct Job {
+struct Job
+{
     int id = 0;
     QString title;
     int state = 0;
 };
 
-QString cupsdDir() {
+QString cupsdDir()
+{
     return qEnvironmentVariable("BRUMVEL_CUPSD_DIR");
 }
 
-QString printedPdf() {
+QString printedPdf()
+{
     return cupsdDir() + QStringLiteral("/out/printed.pdf");
 }
 
 // Every job the scheduler knows for the queue, finished ones included.
-QList<Job> jobs() {
+QList<Job> jobs()
+{
     cups_job_t *list = nullptr;
     const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &list, kQueue, 0, CUPS_WHICHJOBS_ALL);
     QList<Job> out;
@@ -46,7 +50,8 @@ QList<Job> jobs() {
 }
 
 // The jobs that came after the given ones, once the scheduler has finished each of them.
-QList<Job> finishedJobsAfter(const QList<Job> &before) {
+QList<Job> finishedJobsAfter(const QList<Job> &before)
+{
     const int last = before.isEmpty() ? 0 : before.last().id;
     QList<Job> fresh;
     QElapsedTimer clock;
@@ -67,7 +72,8 @@ QList<Job> finishedJobsAfter(const QList<Job> &before) {
     return fresh;
 }
 
-int run(const QString &program, const QStringList &args) {
+int run(const QString &program, const QStringList &args)
+{
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, args);
@@ -76,11 +82,13 @@ int run(const QString &program, const QStringList &args) {
     return process.exitCode();
 }
 
-bool lpadmin(const QStringList &args) {
+bool lpadmin(const QStringList &args)
+{
     return run(QStringLiteral("lpadmin"), args) == 0;
 }
 
-QString pageSize(const QString &pdf) {
+QString pageSize(const QString &pdf)
+{
     QProcess pdfinfo;
     pdfinfo.start(QStringLiteral("pdfinfo"), {pdf});
     pdfinfo.waitForFinished(30000);
@@ -91,11 +99,13 @@ QString pageSize(const QString &pdf) {
     return QString();
 }
 
-QStringList wordsOf(const QString &text) {
+QStringList wordsOf(const QString &text)
+{
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
-QStringList allWords(const QList<PdfPage> &pages) {
+QStringList allWords(const QList<PdfPage> &pages)
+{
     QStringList words;
     for (const PdfPage &p : pages)
         words += wordsOf(pdfLineTexts(p).join(QLatin1Char(' ')));
@@ -104,7 +114,8 @@ QStringList allWords(const QList<PdfPage> &pages) {
 
 } // namespace
 
-class TestPrintSpooler : public QObject {
+class TestPrintSpooler : public QObject
+{
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -129,7 +140,8 @@ private:
     TForm1 *m_form = nullptr;
 };
 
-void TestPrintSpooler::initTestCase() {
+void TestPrintSpooler::initTestCase()
+{
     QVERIFY2(!cupsdDir().isEmpty(), "run through ctest: the scheduler is a fixture");
     QVERIFY2(QFileInfo::exists(cupsdDir() + QStringLiteral("/cups.sock")),
              "the tests' scheduler is not running");
@@ -137,18 +149,21 @@ void TestPrintSpooler::initTestCase() {
     QVERIFY(QDir::setCurrent(QStringLiteral(BRUMVEL_SOURCE_DIR)));
 }
 
-void TestPrintSpooler::init() {
+void TestPrintSpooler::init()
+{
     m_form = new TForm1;
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
 }
 
-void TestPrintSpooler::cleanup() {
+void TestPrintSpooler::cleanup()
+{
     delete m_form;
     m_form = nullptr;
 }
 
-SeenBox TestPrintSpooler::printByMenu() {
+SeenBox TestPrintSpooler::printByMenu()
+{
     QAction *item = m_form->N83;
     return answerMessageBox([item] {
         // The menu queues its handler; a call queued after it returns once the handler is done.
@@ -157,12 +172,14 @@ SeenBox TestPrintSpooler::printByMenu() {
     });
 }
 
-void TestPrintSpooler::loadSong() {
+void TestPrintSpooler::loadSong()
+{
     const TAlbumEntry &album = TSongCatalogue::instance().albums().at(0);
     m_form->LoadText(album, album.entries.at(2));
 }
 
-void TestPrintSpooler::noDefaultPrinter() {
+void TestPrintSpooler::noDefaultPrinter()
+{
     // The queue again, this time not the default.
     QVERIFY(lpadmin({QStringLiteral("-x"), QString::fromLatin1(kQueue)}));
     QVERIFY(lpadmin({QStringLiteral("-p"), QString::fromLatin1(kQueue), QStringLiteral("-E"),
@@ -186,7 +203,8 @@ void TestPrintSpooler::noDefaultPrinter() {
     QCOMPARE(finishedJobsAfter(before).size(), 1);
 }
 
-void TestPrintSpooler::songPrintsAsOneJob() {
+void TestPrintSpooler::songPrintsAsOneJob()
+{
     loadSong();
     const QString text = m_form->RE->document()->toPlainText();
     QVERIFY(text.contains(QRegularExpression(QStringLiteral("[А-Яа-яЁё]{3}"))));
@@ -210,13 +228,15 @@ void TestPrintSpooler::songPrintsAsOneJob() {
     QCOMPARE(m_form->RE->document()->toPlainText(), text);
 }
 
-void TestPrintSpooler::jobCarriesItsTitle_data() {
+void TestPrintSpooler::jobCarriesItsTitle_data()
+{
     QTest::addColumn<QString>("title");
     QTest::newRow("empty, as the menu prints") << QString();
     QTest::newRow("a name") << QStringLiteral("Песни");
 }
 
-void TestPrintSpooler::jobCarriesItsTitle() {
+void TestPrintSpooler::jobCarriesItsTitle()
+{
     QFETCH(QString, title);
     loadSong();
     const QList<Job> before = jobs();
@@ -227,7 +247,8 @@ void TestPrintSpooler::jobCarriesItsTitle() {
     QCOMPARE(fresh.first().state, int(IPP_JSTATE_COMPLETED));
 }
 
-void TestPrintSpooler::printingTwiceGivesTwoJobs() {
+void TestPrintSpooler::printingTwiceGivesTwoJobs()
+{
     loadSong();
     const QStringList words = wordsOf(m_form->RE->toPlainText());
     const QList<Job> before = jobs();
@@ -246,7 +267,8 @@ void TestPrintSpooler::printingTwiceGivesTwoJobs() {
     QCOMPARE(finishedJobsAfter(before).size(), 2);
 }
 
-void TestPrintSpooler::longTextFillsItsPages() {
+void TestPrintSpooler::longTextFillsItsPages()
+{
     QStringList lines;
     for (int i = 1; i <= 240; ++i)
         lines.append(QStringLiteral("Куплет %1 и припев").arg(i, 3, 10, QLatin1Char('0')));
@@ -268,7 +290,8 @@ void TestPrintSpooler::longTextFillsItsPages() {
     QVERIFY(!pages.last().isEmpty());
 }
 
-void TestPrintSpooler::queueThatCannotPrint_data() {
+void TestPrintSpooler::queueThatCannotPrint_data()
+{
     QTest::addColumn<QString>("stop");
     QTest::addColumn<QString>("resume");
     QTest::addColumn<QString>("message");
@@ -280,7 +303,8 @@ void TestPrintSpooler::queueThatCannotPrint_data() {
                                     << "Printer queue songbook-pdf is not accepting jobs.";
 }
 
-void TestPrintSpooler::queueThatCannotPrint() {
+void TestPrintSpooler::queueThatCannotPrint()
+{
     QFETCH(QString, stop);
     QFETCH(QString, resume);
     QFETCH(QString, message);
@@ -305,7 +329,8 @@ void TestPrintSpooler::queueThatCannotPrint() {
     QCOMPARE(fresh.first().state, int(IPP_JSTATE_COMPLETED));
 }
 
-void TestPrintSpooler::unreachableScheduler() {
+void TestPrintSpooler::unreachableScheduler()
+{
     loadSong();
     const QList<Job> before = jobs();
     QVERIFY(!printByMenu().shown); // the default printer is known from here on
