@@ -75,10 +75,14 @@ QByteArray book(qsizetype bytes) {
     return out;
 }
 
+// Each book is made on first use only, so a stage run alone holds only its own in memory.
 const QByteArray &bookOf(qsizetype mb) {
-    static QByteArray one = book(1 << 20);
-    static QByteArray twenty = book(20 << 20);
-    return mb == 1 ? one : twenty;
+    if (mb == 1) {
+        static const QByteArray one = book(1 << 20);
+        return one;
+    }
+    static const QByteArray twenty = book(20 << 20);
+    return twenty;
 }
 
 double peakMb() {
@@ -216,18 +220,39 @@ void BM_Layout(benchmark::State &state) {
     report(state, data.size());
 }
 
-// A typical (3 KB, the median) song of the data set, from its bytes to a document laid out at the
-// pane's width.
-void BM_SongToLayout(benchmark::State &state) {
+QByteArray song() {
     QFile f(QStringLiteral(BRUMVEL_SOURCE_DIR "/data/text/1989brumvel/14.rtf"));
     QByteArray data;
     if (f.open(QIODevice::ReadOnly))
         data = f.readAll();
-    if (data.isEmpty())
-        data = book(3 * 1024);
+    return data.isEmpty() ? book(3 * 1024) : data;
+}
+
+QFont paneFont() {
     QFont font(QStringLiteral("Lucida Console"));
     font.setPixelSize(13);
     font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+// The song of BM_SongToLayout read into a document, without layout: the reader's share.
+void BM_SongRead(benchmark::State &state) {
+    const QByteArray data = song();
+    const QFont font = paneFont();
+    for (auto _ : state) {
+        QTextDocument doc;
+        doc.setDefaultFont(font);
+        Rtf::read(data, doc);
+        benchmark::DoNotOptimize(doc.characterCount());
+    }
+    report(state, data.size());
+}
+
+// A typical (3 KB, the median) song of the data set, from its bytes to a document laid out at the
+// pane's width.
+void BM_SongToLayout(benchmark::State &state) {
+    const QByteArray data = song();
+    const QFont font = paneFont();
     for (auto _ : state) {
         QTextDocument doc;
         doc.setDefaultFont(font);
@@ -245,6 +270,7 @@ BENCHMARK(BM_ReaderNullSink)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderDocument)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareInsertion)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SongRead)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SongToLayout)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(15)

@@ -9,6 +9,6 @@ cmake --build "$build" --target bench_rtfreader >/dev/null
 export QT_QPA_PLATFORM=offscreen
 for filter in 'BM_Tokenizer/1$' 'BM_Tokenizer/20$' 'BM_ReaderNullSink/1$' 'BM_ReaderNullSink/20$' \
               'BM_ReaderDocument/1$' 'BM_ReaderDocument/20$' 'BM_BareInsertion/1$' \
-              'BM_BareInsertion/20$' 'BM_Layout/1/' 'BM_Layout/20/' 'BM_SongToLayout'; do
+              'BM_BareInsertion/20$' 'BM_Layout/1/' 'BM_Layout/20/' 'BM_SongRead' 'BM_SongToLayout'; do
     "$build/bin/bench_rtfreader" --benchmark_filter="$filter" 2>/dev/null | grep '^BM_'
 done

@@ -121,8 +121,9 @@ int Codepages::fromFontName(QStringView name) {
 }
 
 Codepages::Converter *Codepages::converter(int codepage) {
-    auto it = m_converters.find(codepage);
-    if (it != m_converters.end())
+    static thread_local std::unordered_map<int, std::unique_ptr<Converter>> cache;
+    auto it = cache.find(codepage);
+    if (it != cache.end())
         return it->second.get();
     std::unique_ptr<Converter> found;
     if (codepage > 0 && codepage <= kMaxCodepage) {
@@ -174,7 +175,7 @@ Codepages::Converter *Codepages::converter(int codepage) {
         }
     }
     Converter *raw = found.get();
-    m_converters.emplace(codepage, std::move(found));
+    cache.emplace(codepage, std::move(found));
     return raw;
 }
 

@@ -39,8 +39,9 @@ private:
         bool singleByte = false;
         char16_t map[256] = {}; // for single-byte code pages, learnt from the decoder
     };
-    Converter *converter(int codepage);
-    std::unordered_map<int, std::unique_ptr<Converter>> m_converters;
+    // Converters are costly to make (ICU, and the byte map), so each thread keeps its own for
+    // every code page it has met.
+    static Converter *converter(int codepage);
 };
 
 // The character a symbol font shows for a byte (or a U+F0xx private-use code).

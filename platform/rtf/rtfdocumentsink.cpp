@@ -232,13 +232,8 @@ void DocumentSink::replay(const std::vector<CellItem> &items) {
 
 void DocumentSink::table(const Table &t) {
     int columns = 0;
-    const Row *widest = nullptr;
-    for (const Row &r : t.rows) {
-        if (int(r.cells.size()) > columns) {
-            columns = int(r.cells.size());
-            widest = &r;
-        }
-    }
+    for (const Row &r : t.rows)
+        columns = std::max(columns, int(r.cells.size()));
     columns = std::min(columns, kMaxColumns);
     if (columns == 0)
         return;
@@ -252,11 +247,21 @@ void DocumentSink::table(const Table &t) {
     tf.setCellPadding(2);
     tf.setCellSpacing(0);
     tf.setAlignment(Qt::AlignLeft);
-    if (widest && widest->cellRightTwips.size() >= columns) {
+    // Column widths from the row that defines the most cells; columns it does not define
+    // take what is left.
+    const QList<int> *defs = nullptr;
+    for (const Row &r : t.rows)
+        if (!defs || r.cellRightTwips.size() > defs->size())
+            defs = &r.cellRightTwips;
+    if (defs && !defs->isEmpty()) {
         QList<QTextLength> widths;
         int left = 0;
         for (int c = 0; c < columns; ++c) {
-            const int right = widest->cellRightTwips[c];
+            if (c >= defs->size()) {
+                widths.append(QTextLength(QTextLength::VariableLength, 0));
+                continue;
+            }
+            const int right = (*defs)[c];
             widths.append(
                 QTextLength(QTextLength::FixedLength, std::max(right - left, 15) / kTwipsPerPixel));
             left = std::max(left, right);
@@ -275,6 +280,27 @@ void DocumentSink::table(const Table &t) {
                 m_place.pendingBreak = true; // a merged surplus cell starts a new paragraph
             replay(row.cells[size_t(c)].items);
             flushRun();
+        }
+    }
+    // Merged cells: a run of "next" cells joins the cell before it, a run of "below" cells the
+    // cell above.
+    for (int r = 0; r < int(t.rows.size()); ++r) {
+        const Row &row = t.rows[size_t(r)];
+        const int n = std::min(int(row.cellMerge.size()), columns);
+        for (int c = 0; c < n; ++c) {
+            if ((row.cellMerge[c] & Row::MergeNext) && c > 0) {
+                int start = c - 1;
+                while (start > 0 && (row.cellMerge[start] & Row::MergeNext))
+                    --start;
+                table->mergeCells(r, start, 1, c - start + 1);
+            }
+            if ((row.cellMerge[c] & Row::MergeBelow) && r > 0) {
+                int top = r - 1;
+                while (top > 0 && c < t.rows[size_t(top)].cellMerge.size() &&
+                       (t.rows[size_t(top)].cellMerge[c] & Row::MergeBelow))
+                    --top;
+                table->mergeCells(top, c, r - top + 1, 1);
+            }
         }
     }
     m_place = outer;

@@ -192,6 +192,7 @@ enum class Op : unsigned char {
     Itap,
     NestCell,
     NestRow,
+    CellMerge,
     // notes
     Footnote,
     FootnoteMark,
@@ -232,6 +233,10 @@ constexpr auto kWords = std::to_array<Word>({
     {"cf", Op::ForeColor, 0, true},
     {"chcbpat", Op::BackColor, 0, true},
     {"chftn", Op::FootnoteMark},
+    {"clmgf", Op::CellMerge, Row::MergeFirst},
+    {"clmrg", Op::CellMerge, Row::MergeNext},
+    {"clvmgf", Op::CellMerge, Row::MergeTop},
+    {"clvmrg", Op::CellMerge, Row::MergeBelow},
     {"colorschememapping", Op::SkipDest},
     {"colortbl", Op::ColorTable},
     {"column", Op::Par},
@@ -552,6 +557,8 @@ private:
     char16_t m_highSurrogate = 0;
 
     std::array<QList<int>, kMaxTableNesting + 1> m_rowDefs;
+    std::array<QList<unsigned char>, kMaxTableNesting + 1> m_rowMerges;
+    unsigned char m_nextCellMerge = 0; // \clmgf and the like, for the next \cellx
     std::vector<TableBuild> m_tables;
     Cell m_notes;
     int m_noteCount = 0;
@@ -1112,13 +1119,21 @@ void Parser::apply(const Word &w, int param, bool hasParam) {
     case Op::RowDefaults: {
         const int level = std::clamp(s.para.nest, 1, kMaxTableNesting);
         m_rowDefs[size_t(level)].clear();
+        m_rowMerges[size_t(level)].clear();
+        m_nextCellMerge = 0;
         break;
     }
+    case Op::CellMerge:
+        m_nextCellMerge |= static_cast<unsigned char>(w.arg);
+        break;
     case Op::CellX: {
         const int level = std::clamp(s.para.nest, 1, kMaxTableNesting);
         QList<int> &defs = m_rowDefs[size_t(level)];
-        if (defs.size() < kMaxCellsPerRow)
+        if (defs.size() < kMaxCellsPerRow) {
             defs.append(std::clamp(param, 0, kMaxTwips));
+            m_rowMerges[size_t(level)].append(m_nextCellMerge);
+        }
+        m_nextCellMerge = 0;
         break;
     }
     case Op::InTable:
@@ -1462,8 +1477,10 @@ void Parser::closeInnermostTable() {
     if (!b.cell.items.empty())
         b.row.cells.push_back(std::move(b.cell));
     if (!b.row.cells.empty()) {
-        if (b.row.cellRightTwips.isEmpty())
+        if (b.row.cellRightTwips.isEmpty()) {
             b.row.cellRightTwips = m_rowDefs[m_tables.size()];
+            b.row.cellMerge = m_rowMerges[m_tables.size()];
+        }
         b.table->rows.push_back(std::move(b.row));
     }
     std::shared_ptr<Table> table = std::move(b.table);
@@ -1517,6 +1534,7 @@ void Parser::rowEnd(int level) {
         b.row.cells.push_back(std::move(b.cell));
     b.cell = Cell();
     b.row.cellRightTwips = m_rowDefs[m_tables.size()];
+    b.row.cellMerge = m_rowMerges[m_tables.size()];
     if (!b.row.cells.empty())
         b.table->rows.push_back(std::move(b.row));
     b.row = Row();

@@ -78,7 +78,9 @@ struct Cell {
 };
 
 struct Row {
-    QList<int> cellRightTwips; // \cellx of each cell, from the row's left edge
+    enum Merge : unsigned char { MergeFirst = 1, MergeNext = 2, MergeTop = 4, MergeBelow = 8 };
+    QList<int> cellRightTwips;      // \cellx of each cell, from the row's left edge
+    QList<unsigned char> cellMerge; // Merge flags of each cell
     std::vector<Cell> cells;
 };
 
