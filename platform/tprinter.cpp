@@ -120,7 +120,11 @@ void TPrinter::lookUpDefaultPrinter()
     if (info.isNull())
         throw Exception(QStringLiteral("There is no default printer currently selected"));
     // The queue's own sheet, margins and resolution; the document is drawn to its measure.
-    const QPrinter native(info, QPrinter::HighResolution);
+    QPrinter native(info, QPrinter::HighResolution);
+    // Qt starts from the locale's sheet; the queue's own default is the one loaded in it.
+    const QPageSize sheet = info.defaultPageSize();
+    if (sheet.isValid())
+        native.setPageSize(sheet);
     m_layout = native.pageLayout();
     m_resolution = native.resolution();
     m_printerName = info.printerName();

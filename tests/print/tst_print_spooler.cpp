@@ -222,9 +222,6 @@ void TestPrintSpooler::songPrintsAsOneJob()
     const QList<PdfPage> pages = readPdf(printedPdf());
     QCOMPARE(pages.size(), 1);
     QCOMPARE(allWords(pages), wordsOf(text));
-    // Laid out for the queue's own sheet, not a default one.
-    QVERIFY2(pageSize(printedPdf()).startsWith(QLatin1String("612 x 792")),
-             qPrintable(pageSize(printedPdf())));
     QCOMPARE(m_form->RE->document()->toPlainText(), text);
 }
 
@@ -288,6 +285,13 @@ void TestPrintSpooler::longTextFillsItsPages()
     for (int i = 0; i + 1 < pages.size(); ++i)
         QCOMPARE(pdfLines(pages.at(i)).size(), full);
     QVERIFY(!pages.last().isEmpty());
+    // Laid out for the queue's own sheet (US Letter) and its printable area (18 points in from
+    // the sides, 36 from top and bottom), not scaled onto it from another.
+    QVERIFY2(pageSize(printedPdf()).startsWith(QLatin1String("612 x 792")),
+             qPrintable(pageSize(printedPdf())));
+    const QRectF first = pages.first().first().box;
+    QVERIFY2(first.left() >= 18 && first.left() < 20 && first.top() >= 36 && first.top() < 40,
+             qPrintable(QStringLiteral("first word at %1, %2").arg(first.left()).arg(first.top())));
 }
 
 void TestPrintSpooler::queueThatCannotPrint_data()
