@@ -140,7 +140,9 @@ std::unique_ptr<TRichEdit> paneForSpooler(benchmark::State &state)
     }
     auto pane = std::make_unique<TRichEdit>();
     pane->setFontHeight(13);
-    const QPrinter native(info, QPrinter::HighResolution);
+    // The sheet the printer lays out on: the queue's default one.
+    QPrinter native(info, QPrinter::HighResolution);
+    native.setPageSize(info.defaultPageSize());
     load(*pane, kPages * linesPerPage(*pane, native.pageLayout(), native.resolution()));
     return pane;
 }
