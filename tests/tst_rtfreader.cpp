@@ -7,6 +7,7 @@
 #include "platform/rtf/rtftokenizer.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,7 +18,8 @@
 
 namespace {
 
-QString tokens(const QByteArray &input) {
+QString tokens(const QByteArray &input)
+{
     Rtf::Tokenizer t(input);
     QStringList out;
     for (;;) {
@@ -32,8 +34,8 @@ QString tokens(const QByteArray &input) {
             out << QStringLiteral("}");
             break;
         case Rtf::Token::ControlWord:
-            out << u'\\' + QString::fromLatin1(k.word) +
-                       (k.hasParam ? QString::number(k.param) : QString());
+            out << u'\\' + QString::fromLatin1(k.word)
+                       + (k.hasParam ? QString::number(k.param) : QString());
             break;
         case Rtf::Token::ControlSymbol:
             out << u"\\" + QChar(QLatin1Char(k.symbol));
@@ -51,27 +53,31 @@ QString tokens(const QByteArray &input) {
     }
 }
 
-QString recorded(const QByteArray &rtf) {
+QString recorded(const QByteArray &rtf)
+{
     RtfDump::RecordingSink sink;
     if (!Rtf::parse(rtf, sink))
         return QStringLiteral("<not rtf>");
     return sink.out;
 }
 
-QFont paneFont() {
+QFont paneFont()
+{
     QFont f(QStringLiteral("Lucida Console"));
     f.setPixelSize(13);
     f.setStyleHint(QFont::Monospace);
     return f;
 }
 
-QString fixturesDir() {
+QString fixturesDir()
+{
     return QStringLiteral(BRUMVEL_FIXTURES "/rtf");
 }
 
 } // namespace
 
-class TestRtfReader : public QObject {
+class TestRtfReader : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -85,13 +91,16 @@ private Q_SLOTS:
     void hostile_data();
     void hostile();
     void hugePictureDropped();
+    void pictures_data();
+    void pictures();
     void golden_data();
     void golden();
     void fuzzFinds_data();
     void fuzzFinds();
 };
 
-void TestRtfReader::tokenizer_data() {
+void TestRtfReader::tokenizer_data()
+{
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("expected");
     QTest::newRow("word, param, delimiter space eaten")
@@ -119,13 +128,15 @@ void TestRtfReader::tokenizer_data() {
         << QByteArray("\\li-x") << QStringLiteral("\\li \"-x\"");
 }
 
-void TestRtfReader::tokenizer() {
+void TestRtfReader::tokenizer()
+{
     QFETCH(QByteArray, input);
     QFETCH(QString, expected);
     QCOMPARE(tokens(input), expected);
 }
 
-void TestRtfReader::reader_data() {
+void TestRtfReader::reader_data()
+{
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<QString>("expected");
 
@@ -163,9 +174,9 @@ void TestRtfReader::reader_data() {
         << QByteArray("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
                       "\\cf1 a\\highlight2 b\\cf0\\highlight0 c\\cf9 d}")
         << QStringLiteral("{fg=#ff0000}\"a\"{fg=#ff0000 bg=#0000ff}\"b\"\"c\"\"d\"");
-    QTest::newRow("ansicpg1251")
-        << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}")
-        << QStringLiteral("\"Привет\"");
+    QTest::newRow("ansicpg1251") << QByteArray(
+        "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}")
+                                 << QStringLiteral("\"Привет\"");
     QTest::newRow("fcharset204 beats a wrong ansicpg1252")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset204 Arial;}}"
                       "\\f0 \\'c4\\'ee\\'ec}")
@@ -219,6 +230,8 @@ void TestRtfReader::reader_data() {
         << QByteArray("{\\rtf1 a{\\*\\foo b{c}}d}") << QStringLiteral("\"ad\"");
     QTest::newRow("unknown word without star is ignored, text kept")
         << QByteArray("{\\rtf1 a{\\foo b}c}") << QStringLiteral("\"abc\"");
+    QTest::newRow("skipped destination with bin and escaped braces")
+        << QByteArray("{\\rtf1 a{\\*\\foo \\bin2 }}\\} \\{ {x}}b}") << QStringLiteral("\"ab\"");
     QTest::newRow("info, stylesheet and header skipped")
         << QByteArray("{\\rtf1{\\info{\\title T}}{\\stylesheet{\\s0 Normal;}}{\\header H}x}")
         << QStringLiteral("\"x\"");
@@ -232,13 +245,15 @@ void TestRtfReader::reader_data() {
         << QByteArray("{\\rtf1 a\0b}", 10) << QStringLiteral("\"ab\"");
 }
 
-void TestRtfReader::reader() {
+void TestRtfReader::reader()
+{
     QFETCH(QByteArray, rtf);
     QFETCH(QString, expected);
     QCOMPARE(recorded(rtf), expected);
 }
 
-void TestRtfReader::notRtfLeavesDocumentAlone() {
+void TestRtfReader::notRtfLeavesDocumentAlone()
+{
     QTextDocument doc;
     doc.setPlainText(QStringLiteral("old"));
     QVERIFY(!Rtf::read("plain {\\rtf1 x}", doc));
@@ -249,7 +264,8 @@ void TestRtfReader::notRtfLeavesDocumentAlone() {
     QCOMPARE(doc.toPlainText(), QStringLiteral("new"));
 }
 
-void TestRtfReader::defaultFontKept() {
+void TestRtfReader::defaultFontKept()
+{
     QTextDocument doc;
     doc.setDefaultFont(paneFont());
     QVERIFY(Rtf::read("{\\rtf1\\ansi\\b x}", doc));
@@ -260,7 +276,8 @@ void TestRtfReader::defaultFontKept() {
     QCOMPARE(QFontInfo(doc.defaultFont()).pixelSize(), 13);
 }
 
-void TestRtfReader::documentFormats() {
+void TestRtfReader::documentFormats()
+{
     QTextDocument doc;
     QVERIFY(Rtf::read("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green128\\blue0;}"
                       "\\qc\\f0\\fs30\\cf1 one\\par\\pard two\\par}",
@@ -276,18 +293,21 @@ void TestRtfReader::documentFormats() {
     QCOMPARE(first.next().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
 }
 
-QString plainText(const QByteArray &rtf) {
+QString plainText(const QByteArray &rtf)
+{
     QTextDocument doc;
     if (!Rtf::read(rtf, doc))
         return QStringLiteral("<not rtf>");
     return doc.toPlainText();
 }
 
-QByteArray repeated(const char *piece, int times) {
+QByteArray repeated(const char *piece, int times)
+{
     return QByteArray(piece).repeated(times);
 }
 
-void TestRtfReader::hostile_data() {
+void TestRtfReader::hostile_data()
+{
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<QString>("expected");
 
@@ -319,9 +339,9 @@ void TestRtfReader::hostile_data() {
     QTest::newRow("unicode extremes")
         << QByteArray("{\\rtf1\\u-32768?\\u65535?\\u99999999?\\u-99999999?\\u0?z}")
         << QStringLiteral("\u8000\ufffd\ufffd\ufffdz");
-    QTest::newRow("uc extremes")
-        << QByteArray("{\\rtf1\\uc-5\\u1044 a\\uc99999999\\u1044 bcdefghijklmnopqrstuvwxyz}")
-        << QStringLiteral("ДaДrstuvwxyz");
+    QTest::newRow("uc extremes") << QByteArray(
+        "{\\rtf1\\uc-5\\u1044 a\\uc99999999\\u1044 bcdefghijklmnopqrstuvwxyz}")
+                                 << QStringLiteral("ДaДrstuvwxyz");
     QTest::newRow("bin with no, negative and huge parameter")
         << QByteArray("{\\rtf1 a\\bin b\\bin-7 c{\\*\\x\\bin4 }}}}}d\\bin2147483647 xyz")
         << QStringLiteral("abcd");
@@ -347,24 +367,21 @@ void TestRtfReader::hostile_data() {
         << QStringLiteral("a\nb");
     QTest::newRow("cell and row outside a table")
         << QByteArray("{\\rtf1 a\\cell b\\row c}") << QStringLiteral("a\tb\nc");
-    QTest::newRow("10000 cellx") << QByteArray("{\\rtf1\\trowd" + repeated("\\cellx100", 10000) +
-                                               "\\intbl a\\cell\\row}")
+    QTest::newRow("10000 cellx") << QByteArray("{\\rtf1\\trowd" + repeated("\\cellx100", 10000)
+                                               + "\\intbl a\\cell\\row}")
                                  << QStringLiteral("a");
-    QTest::newRow("100000-entry colour table")
-        << QByteArray("{\\rtf1{\\colortbl" + repeated("\\red1\\green2\\blue3;", 100000) +
-                      "}\\cf99999 a}")
-        << QStringLiteral("a");
+    QTest::newRow("100000-entry colour table") << QByteArray(
+        "{\\rtf1{\\colortbl" + repeated("\\red1\\green2\\blue3;", 100000) + "}\\cf99999 a}")
+                                               << QStringLiteral("a");
     QTest::newRow("odd-length picture")
         << QByteArray("{\\rtf1 a{\\pict\\pngblip 89504e470}b}") << QStringLiteral("ab");
-    QTest::newRow("fields nested 1000 deep")
-        << QByteArray("{\\rtf1 " +
-                      repeated("{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt r", 1000) +
-                      repeated("}}", 1000) + "}")
-        << QString(1000, u'r');
-    QTest::newRow("style cycle")
-        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\sbasedon2\\b A;}{\\s2\\sbasedon1\\i B;}"
-                      "{\\s3\\sbasedon3 C;}}\\s1 a\\s3 b}")
-        << QStringLiteral("ab");
+    QTest::newRow("fields nested 1000 deep") << QByteArray(
+        "{\\rtf1 " + repeated("{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt r", 1000)
+        + repeated("}}", 1000) + "}") << QString(1000, u'r');
+    QTest::newRow("style cycle") << QByteArray(
+        "{\\rtf1{\\stylesheet{\\s1\\sbasedon2\\b A;}{\\s2\\sbasedon1\\i B;}"
+        "{\\s3\\sbasedon3 C;}}\\s1 a\\s3 b}")
+                                 << QStringLiteral("ab");
     QTest::newRow("NULs and text after the end")
         << QByteArray("{\\rtf1 a\0b}\0\0tail", 15) << QStringLiteral("ab");
     QTest::newRow("BOM before rtf")
@@ -376,7 +393,8 @@ void TestRtfReader::hostile_data() {
 }
 
 // What can be read is shown; how many empty paragraphs table cells leave does not matter here.
-void TestRtfReader::hostile() {
+void TestRtfReader::hostile()
+{
     QFETCH(QByteArray, rtf);
     QFETCH(QString, expected);
     QString text = plainText(rtf);
@@ -388,7 +406,8 @@ void TestRtfReader::hostile() {
     QCOMPARE(text, expected);
 }
 
-void TestRtfReader::hugePictureDropped() {
+void TestRtfReader::hugePictureDropped()
+{
     // 50 MB of hex is more picture data than is kept: the picture goes, the text stays.
     QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip ";
     rtf += QByteArray(50 * 1024 * 1024, '0').replace(0, 16, "89504e470d0a1a0a");
@@ -398,7 +417,43 @@ void TestRtfReader::hugePictureDropped() {
     QCOMPARE(doc.toPlainText(), QStringLiteral("ab"));
 }
 
-void TestRtfReader::golden_data() {
+void TestRtfReader::pictures_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QByteArray>("blip");
+    QTest::addColumn<bool>("binary");
+    QTest::newRow("png as hex") << QByteArray("PNG") << QByteArray("\\pngblip") << false;
+    QTest::newRow("jpeg as hex") << QByteArray("JPEG") << QByteArray("\\jpegblip") << false;
+    QTest::newRow("png as bin") << QByteArray("PNG") << QByteArray("\\pngblip") << true;
+    QTest::newRow("jpeg as bin") << QByteArray("JPEG") << QByteArray("\\jpegblip") << true;
+}
+
+// A picture is shown at its goal size, whether its bytes come as hex or as \bin.
+void TestRtfReader::pictures()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, blip);
+    QFETCH(bool, binary);
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(QColor(10, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, format.constData()));
+    QByteArray rtf = "{\\rtf1 a{\\pict" + blip + "\\picw30\\pich20\\picwgoal900\\pichgoal600";
+    if (binary)
+        rtf += "\\bin" + QByteArray::number(bytes.size()) + " " + bytes;
+    else
+        rtf += " " + bytes.toHex();
+    rtf += "}b}";
+    QTextDocument doc;
+    QVERIFY(Rtf::read(rtf, doc));
+    QCOMPARE(RtfDump::document(doc),
+             QStringLiteral("P \"a\" [image 30x20 px shown 900x600 twips] \"b\"\n"));
+}
+
+void TestRtfReader::golden_data()
+{
     QTest::addColumn<QString>("name");
     const QDir dir(fixturesDir());
     const QStringList files = dir.entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name);
@@ -409,7 +464,8 @@ void TestRtfReader::golden_data() {
 
 // Each fixture NAME.rtf is read into a document whose dump must equal NAME.dump.
 // BRUMVEL_REFRESH=1 rewrites the dumps instead (tests/fixtures/rtf/refresh.sh).
-void TestRtfReader::golden() {
+void TestRtfReader::golden()
+{
     QFETCH(QString, name);
     const QDir dir(fixturesDir());
     QFile in(dir.filePath(name + u".rtf"));
@@ -443,7 +499,8 @@ void TestRtfReader::golden() {
     QCOMPARE(got, expected);
 }
 
-void TestRtfReader::fuzzFinds_data() {
+void TestRtfReader::fuzzFinds_data()
+{
     QTest::addColumn<QString>("path");
     const QDir dir(QStringLiteral(BRUMVEL_FIXTURES "/fuzz"));
     for (const QString &f : dir.entryList(QDir::Files, QDir::Name))
@@ -452,7 +509,8 @@ void TestRtfReader::fuzzFinds_data() {
 
 // Inputs the fuzzers found crashing or hanging: each must now be read and laid out, with its
 // readable text kept.
-void TestRtfReader::fuzzFinds() {
+void TestRtfReader::fuzzFinds()
+{
     QFETCH(QString, path);
     QFile in(path);
     QVERIFY(in.open(QIODevice::ReadOnly));
