@@ -36,7 +36,8 @@ namespace Rtf {
 Codepages::Codepages() = default;
 Codepages::~Codepages() = default;
 
-int Codepages::fromCharset(int charset) {
+int Codepages::fromCharset(int charset)
+{
     switch (charset) {
     case 0: // ANSI: Western, whatever \ansicpg says (Word writes it so in every locale)
         return 1252;
@@ -105,8 +106,10 @@ int Codepages::fromCharset(int charset) {
     }
 }
 
-int Codepages::fromFontName(QStringView name) {
-    struct Suffix {
+int Codepages::fromFontName(QStringView name)
+{
+    struct Suffix
+    {
         const char16_t *text;
         int codepage;
     };
@@ -120,7 +123,8 @@ int Codepages::fromFontName(QStringView name) {
     return 0;
 }
 
-Codepages::Converter *Codepages::converter(int codepage) {
+Codepages::Converter *Codepages::converter(int codepage)
+{
     static thread_local std::unordered_map<int, std::unique_ptr<Converter>> cache;
     auto it = cache.find(codepage);
     if (it != cache.end())
@@ -179,11 +183,13 @@ Codepages::Converter *Codepages::converter(int codepage) {
     return raw;
 }
 
-bool Codepages::isUsable(int codepage) {
+bool Codepages::isUsable(int codepage)
+{
     return converter(codepage) != nullptr;
 }
 
-QString Codepages::decode(int codepage, QByteArrayView bytes) {
+QString Codepages::decode(int codepage, QByteArrayView bytes)
+{
     if (codepage == kSymbol || codepage == kWingdings) {
         QString out(bytes.size(), Qt::Uninitialized);
         char16_t *o = reinterpret_cast<char16_t *>(out.data());
@@ -211,7 +217,8 @@ QString Codepages::decode(int codepage, QByteArrayView bytes) {
     return out;
 }
 
-char16_t symbolChar(int codepage, unsigned char byte) {
+char16_t symbolChar(int codepage, unsigned char byte)
+{
     if (codepage == Codepages::kWingdings) {
         // The few Wingdings glyphs lists use as bullets.
         switch (byte) {

@@ -16,18 +16,21 @@ constexpr int kMaxColumns = 1024;
 namespace Rtf {
 
 DocumentSink::DocumentSink(QTextDocument &doc)
-    : m_doc(doc) {
+    : m_doc(doc)
+{
     m_doc.clear();
     m_place.cursor = QTextCursor(&m_doc);
     m_place.cursor.beginEditBlock();
 }
 
-DocumentSink::~DocumentSink() {
+DocumentSink::~DocumentSink()
+{
     if (!m_finished)
         finish(ParaStyle());
 }
 
-QTextCharFormat DocumentSink::charFormat(const CharStyle &style) {
+QTextCharFormat DocumentSink::charFormat(const CharStyle &style)
+{
     QTextCharFormat f;
     if (!style.family.isEmpty())
         f.setFontFamilies({style.family});
@@ -79,7 +82,8 @@ QTextCharFormat DocumentSink::charFormat(const CharStyle &style) {
     return f;
 }
 
-QTextBlockFormat DocumentSink::blockFormat(const ParaStyle &style) {
+QTextBlockFormat DocumentSink::blockFormat(const ParaStyle &style)
+{
     QTextBlockFormat f;
     switch (style.align) {
     case Align::Left:
@@ -137,7 +141,8 @@ QTextBlockFormat DocumentSink::blockFormat(const ParaStyle &style) {
     return f;
 }
 
-void DocumentSink::flushRun() {
+void DocumentSink::flushRun()
+{
     if (m_run.isEmpty())
         return;
     if (!m_haveFormat || !(m_formatStyle == m_runStyle)) {
@@ -149,7 +154,8 @@ void DocumentSink::flushRun() {
     m_run.clear();
 }
 
-void DocumentSink::startContent() {
+void DocumentSink::startContent()
+{
     if (m_place.pendingBreak) {
         flushRun();
         newBlock();
@@ -158,12 +164,14 @@ void DocumentSink::startContent() {
     m_place.blockEmpty = false;
 }
 
-void DocumentSink::newBlock() {
+void DocumentSink::newBlock()
+{
     m_place.cursor.insertBlock();
     // The new block copied the old one's format, whatever that was.
 }
 
-void DocumentSink::applyBlockStyle(const ParaStyle &style) {
+void DocumentSink::applyBlockStyle(const ParaStyle &style)
+{
     if (m_place.blockStyleKnown && m_place.blockStyle == style)
         return;
     if (!m_haveBlockFormat || !(m_blockFormatStyle == style)) {
@@ -176,7 +184,8 @@ void DocumentSink::applyBlockStyle(const ParaStyle &style) {
     m_place.blockStyleKnown = true;
 }
 
-void DocumentSink::text(QStringView text, const CharStyle &style) {
+void DocumentSink::text(QStringView text, const CharStyle &style)
+{
     if (text.isEmpty())
         return;
     if (!m_run.isEmpty() && !(style == m_runStyle))
@@ -187,7 +196,8 @@ void DocumentSink::text(QStringView text, const CharStyle &style) {
     m_run.append(text);
 }
 
-void DocumentSink::paragraphEnd(const ParaStyle &style) {
+void DocumentSink::paragraphEnd(const ParaStyle &style)
+{
     flushRun();
     if (m_place.pendingBreak) {
         newBlock();
@@ -198,7 +208,8 @@ void DocumentSink::paragraphEnd(const ParaStyle &style) {
     m_place.blockEmpty = true;
 }
 
-void DocumentSink::picture(const QImage &image, QSizeF sizeTwips, const CharStyle &style) {
+void DocumentSink::picture(const QImage &image, QSizeF sizeTwips, const CharStyle &style)
+{
     flushRun();
     startContent();
     const QUrl name(QStringLiteral("rtf-picture:%1").arg(++m_images));
@@ -211,7 +222,8 @@ void DocumentSink::picture(const QImage &image, QSizeF sizeTwips, const CharStyl
     m_place.cursor.insertImage(f);
 }
 
-void DocumentSink::replay(const std::vector<CellItem> &items) {
+void DocumentSink::replay(const std::vector<CellItem> &items)
+{
     for (const CellItem &item : items) {
         switch (item.kind) {
         case CellItem::Text:
@@ -230,7 +242,8 @@ void DocumentSink::replay(const std::vector<CellItem> &items) {
     }
 }
 
-void DocumentSink::table(const Table &t) {
+void DocumentSink::table(const Table &t)
+{
     int columns = 0;
     for (const Row &r : t.rows)
         columns = std::max(columns, int(r.cells.size()));
@@ -296,8 +309,8 @@ void DocumentSink::table(const Table &t) {
             }
             if ((row.cellMerge[c] & Row::MergeBelow) && r > 0) {
                 int top = r - 1;
-                while (top > 0 && c < t.rows[size_t(top)].cellMerge.size() &&
-                       (t.rows[size_t(top)].cellMerge[c] & Row::MergeBelow))
+                while (top > 0 && c < t.rows[size_t(top)].cellMerge.size()
+                       && (t.rows[size_t(top)].cellMerge[c] & Row::MergeBelow))
                     --top;
                 table->mergeCells(top, c, r - top + 1, 1);
             }
@@ -311,7 +324,8 @@ void DocumentSink::table(const Table &t) {
     m_place.blockEmpty = true;
 }
 
-void DocumentSink::finish(const ParaStyle &style) {
+void DocumentSink::finish(const ParaStyle &style)
+{
     if (m_finished)
         return;
     flushRun();

@@ -49,7 +49,8 @@ constexpr int kMaxTwips = 2000000;
 
 using namespace Rtf;
 
-enum class Dest : unsigned char {
+enum class Dest : unsigned char
+{
     Text,
     Skip,
     FontTable,
@@ -60,7 +61,8 @@ enum class Dest : unsigned char {
     Picture,
 };
 
-struct CharProps {
+struct CharProps
+{
     int font = -1;
     int halfPoints = 0;
     int foreground = -1;
@@ -76,13 +78,15 @@ struct CharProps {
     bool operator==(const CharProps &) const = default;
 };
 
-struct ParaProps {
+struct ParaProps
+{
     ParaStyle style;
     int nest = 0; // table nesting level of the paragraph, 0 outside tables
     TabStop::Kind nextTabKind = TabStop::Left;
 };
 
-struct GroupState {
+struct GroupState
+{
     CharProps chr;
     ParaProps para;
     Dest dest = Dest::Text;
@@ -93,7 +97,8 @@ struct GroupState {
     int field = -1;
 };
 
-struct FontEntry {
+struct FontEntry
+{
     QByteArray nameBytes;
     QString name;
     int charset = -1;
@@ -101,7 +106,8 @@ struct FontEntry {
     bool done = false;
 };
 
-enum class Op : unsigned char {
+enum class Op : unsigned char
+{
     Ignore,
     // header
     Rtf1,
@@ -198,16 +204,24 @@ enum class Op : unsigned char {
     FootnoteMark,
 };
 
-enum PictFormat { PictNone, PictPng, PictJpeg, PictOther };
+enum PictFormat
+{
+    PictNone,
+    PictPng,
+    PictJpeg,
+    PictOther
+};
 
-struct Word {
+struct Word
+{
     std::string_view name;
     Op op;
     int arg = 0;
     bool style = false; // recorded by a style definition and replayed by \s
 };
 
-constexpr bool wordLess(const Word &a, const Word &b) {
+constexpr bool wordLess(const Word &a, const Word &b)
+{
     return a.name < b.name;
 }
 
@@ -429,32 +443,44 @@ constexpr auto kFirstLetter = [] {
     return t;
 }();
 
-const Word *findWord(QByteArrayView name) {
+const Word *findWord(QByteArrayView name)
+{
     if (name.isEmpty() || name[0] < 'a' || name[0] > 'z')
         return nullptr;
     const std::string_view key(name.data(), size_t(name.size()));
     const int c = name[0] - 'a';
     const auto first = kWords.begin() + kFirstLetter[size_t(c)];
     const auto last = kWords.begin() + kFirstLetter[size_t(c) + 1];
-    const auto it = std::lower_bound(first, last, key,
-                                     [](const Word &w, std::string_view k) { return w.name < k; });
-    if (it == last || it->name != key)
+    // Names are short: comparing them inline beats a call to memcmp for each probe.
+    const auto less = [](std::string_view a, std::string_view b) {
+        const size_t n = std::min(a.size(), b.size());
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return a[i] < b[i];
+        return a.size() < b.size();
+    };
+    const auto it = std::lower_bound(
+        first, last, key, [&](const Word &w, std::string_view k) { return less(w.name, k); });
+    if (it == last || less(key, it->name))
         return nullptr;
     return &*it;
 }
 
-struct StyleWord {
+struct StyleWord
+{
     const Word *word;
     int param;
     bool hasParam;
 };
 
-struct StyleDef {
+struct StyleDef
+{
     std::vector<StyleWord> words;
     int basedOn = -1;
 };
 
-struct PictureState {
+struct PictureState
+{
     int format = PictNone;
     int picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
     QByteArray data;
@@ -463,21 +489,26 @@ struct PictureState {
 };
 
 // A table under construction at one nesting level.
-struct TableBuild {
+struct TableBuild
+{
     std::shared_ptr<Table> table = std::make_shared<Table>();
     Row row;
     Cell cell;
 };
 
-inline int clampTwips(int v) {
+inline int clampTwips(int v)
+{
     return std::clamp(v, -kMaxTwips, kMaxTwips);
 }
 
-class Parser {
+class Parser
+{
 public:
     Parser(QByteArrayView data, Sink &sink)
         : m_tokens(data)
-        , m_sink(sink) {}
+        , m_sink(sink)
+    {
+    }
     void run();
 
 private:
@@ -508,7 +539,8 @@ private:
     void closeInnermostTable();
     void cellEnd(int level);
     void rowEnd(int level);
-    Cell *target() {
+    Cell *target()
+    {
         if (st().footnote)
             return &m_notes;
         return m_tables.empty() ? nullptr : &m_tables.back().cell;
@@ -542,7 +574,8 @@ private:
     QHash<int, StyleDef> m_styles;
     StyleDef m_curStyle;
     int m_curStyleNumber = 0;
-    struct Field {
+    struct Field
+    {
         QString instruction;
         bool shown = false; // a SYMBOL field's character was put out
     };
@@ -570,7 +603,8 @@ private:
     mutable Codepages m_codepages;
 };
 
-void Parser::run() {
+void Parser::run()
+{
     m_stack.reserve(64);
     m_stack.emplace_back();
     // The caller checked "{\rtf"; the first '{' opens the root group.
@@ -646,6 +680,11 @@ void Parser::run() {
             }
             break;
         case Token::HexByte:
+            if (m_preparedGeneration == m_generation && m_skip == 0) {
+                // Most common in Cyrillic text: another byte of a run already checked.
+                m_bytes.push_back(char(t.byte));
+                break;
+            }
             if (m_skip > 0) {
                 --m_skip;
                 break;
@@ -659,6 +698,10 @@ void Parser::run() {
             }
             break;
         case Token::Text:
+            if (m_preparedGeneration == m_generation && m_skip == 0) {
+                m_bytes.append(t.data.data(), size_t(t.data.size()));
+                break;
+            }
             if (m_skip > 0) {
                 const qsizetype n = std::min<qsizetype>(m_skip, t.data.size());
                 m_skip -= int(n);
@@ -685,7 +728,8 @@ void Parser::run() {
     }
 }
 
-void Parser::finishDocument() {
+void Parser::finishDocument()
+{
     flushText();
     enterNest(0);
     if (!m_notes.items.empty()) {
@@ -719,7 +763,8 @@ void Parser::finishDocument() {
     m_sink.finish(paragraphStyle());
 }
 
-void Parser::handleGroupOpen() {
+void Parser::handleGroupOpen()
+{
     ++m_generation;
     m_skip = 0;
     m_ignorable = false;
@@ -737,7 +782,8 @@ void Parser::handleGroupOpen() {
     }
 }
 
-void Parser::handleGroupClose() {
+void Parser::handleGroupClose()
+{
     ++m_generation;
     m_skip = 0;
     m_ignorable = false;
@@ -777,13 +823,15 @@ void Parser::handleGroupClose() {
     }
 }
 
-void Parser::setDestination(Dest d) {
+void Parser::setDestination(Dest d)
+{
     // Pending text keeps its own format, so it need not be flushed here.
     flushBytes();
     st().dest = d;
 }
 
-void Parser::handleWord(const Token &t) {
+void Parser::handleWord(const Token &t)
+{
     ++m_generation;
     const bool ignorable = m_ignorable;
     m_ignorable = false;
@@ -819,10 +867,11 @@ void Parser::handleWord(const Token &t) {
     apply(*w, t.param, t.hasParam);
 }
 
-void Parser::apply(const Word &w, int param, bool hasParam) {
+void Parser::apply(const Word &w, int param, bool hasParam)
+{
     GroupState &s = st();
-    if (w.op <= Op::DefFont || w.op == Op::FontCharset || w.op == Op::FontCodepage ||
-        (w.op == Op::Font && s.dest == Dest::FontTable))
+    if (w.op <= Op::DefFont || w.op == Op::FontCharset || w.op == Op::FontCodepage
+        || (w.op == Op::Font && s.dest == Dest::FontTable))
         m_cpFont = std::numeric_limits<int>::min(); // the answer may change
     const bool on = !hasParam || param != 0;
     // Character formatting changes flush the pending text at its own format lazily (addBytes
@@ -1181,14 +1230,16 @@ void Parser::apply(const Word &w, int param, bool hasParam) {
     }
 }
 
-FontEntry *Parser::currentFont() {
+FontEntry *Parser::currentFont()
+{
     if (m_curFont < 0)
         return nullptr;
     auto it = m_fonts.find(m_curFont);
     return it == m_fonts.end() ? nullptr : &it.value();
 }
 
-void Parser::finishFont() {
+void Parser::finishFont()
+{
     m_cpFont = std::numeric_limits<int>::min();
     FontEntry *f = currentFont();
     if (!f || f->done)
@@ -1206,7 +1257,8 @@ void Parser::finishFont() {
         f->codepage = Codepages::fromFontName(f->name);
 }
 
-int Parser::fontCodepage(const FontEntry &f) const {
+int Parser::fontCodepage(const FontEntry &f) const
+{
     if (f.codepage > 0 && m_codepages.isUsable(f.codepage))
         return f.codepage;
     if (f.charset >= 0) {
@@ -1219,7 +1271,8 @@ int Parser::fontCodepage(const FontEntry &f) const {
     return m_docCodepage;
 }
 
-int Parser::codepageOf(int font) const {
+int Parser::codepageOf(int font) const
+{
     // Asked for every text byte: remember the last answer until a table or header changes.
     if (font == m_cpFont)
         return m_cpValue;
@@ -1232,7 +1285,8 @@ int Parser::codepageOf(int font) const {
     return cp;
 }
 
-void Parser::handleText(QByteArrayView bytes) {
+void Parser::handleText(QByteArrayView bytes)
+{
     GroupState &s = st();
     switch (s.dest) {
     case Dest::Text:
@@ -1305,7 +1359,8 @@ void Parser::handleText(QByteArrayView bytes) {
     }
 }
 
-void Parser::prepareText() {
+void Parser::prepareText()
+{
     const int nest = std::clamp(st().para.nest, 0, kMaxTableNesting);
     if (!st().footnote && nest != int(m_tables.size())) {
         flushText();
@@ -1318,7 +1373,8 @@ void Parser::prepareText() {
         m_textProps = st().chr;
 }
 
-void Parser::addBytes(QByteArrayView bytes) {
+void Parser::addBytes(QByteArrayView bytes)
+{
     if (bytes.isEmpty())
         return;
     // Runs of text and \'hh with no control word between them need the checks only once.
@@ -1333,7 +1389,8 @@ void Parser::addBytes(QByteArrayView bytes) {
     m_bytes.append(bytes.data(), size_t(bytes.size()));
 }
 
-void Parser::flushBytes() {
+void Parser::flushBytes()
+{
     if (m_bytes.empty())
         return;
     QString decoded = m_codepages.decode(m_bytesCodepage,
@@ -1348,7 +1405,8 @@ void Parser::flushBytes() {
     m_text.append(decoded);
 }
 
-void Parser::addChar(char32_t c) {
+void Parser::addChar(char32_t c)
+{
     if (!shown())
         return;
     prepareText();
@@ -1383,7 +1441,8 @@ void Parser::addChar(char32_t c) {
     m_text.append(QChar(char16_t(c)));
 }
 
-CharStyle Parser::resolve(const CharProps &p) const {
+CharStyle Parser::resolve(const CharProps &p) const
+{
     CharStyle c;
     const int font = p.font >= 0 ? p.font : m_defaultFont;
     auto it = m_fonts.constFind(font);
@@ -1405,7 +1464,8 @@ CharStyle Parser::resolve(const CharProps &p) const {
     return c;
 }
 
-void Parser::flushText() {
+void Parser::flushText()
+{
     flushBytes();
     if (m_highSurrogate) {
         m_text.append(QChar(0xFFFD));
@@ -1427,7 +1487,8 @@ void Parser::flushText() {
     m_text.clear();
 }
 
-void Parser::paragraphEnd() {
+void Parser::paragraphEnd()
+{
     flushText();
     if (!st().footnote)
         enterNest(st().para.nest);
@@ -1442,13 +1503,15 @@ void Parser::paragraphEnd() {
     }
 }
 
-void Parser::pageBreak() {
+void Parser::pageBreak()
+{
     // The next paragraph starts on a new page.
     paragraphEnd();
     m_pageBreakPending = true;
 }
 
-ParaStyle Parser::paragraphStyle() {
+ParaStyle Parser::paragraphStyle()
+{
     ParaStyle style = st().para.style;
     if (m_pageBreakPending && !st().footnote) {
         style.pageBreakBefore = true;
@@ -1457,7 +1520,8 @@ ParaStyle Parser::paragraphStyle() {
     return style;
 }
 
-void Parser::enterNest(int level) {
+void Parser::enterNest(int level)
+{
     level = std::clamp(level, 0, kMaxTableNesting);
     if (int(m_tables.size()) == level)
         return;
@@ -1471,7 +1535,8 @@ void Parser::enterNest(int level) {
         closeInnermostTable();
 }
 
-void Parser::closeInnermostTable() {
+void Parser::closeInnermostTable()
+{
     TableBuild &b = m_tables.back();
     // Cell content not closed by \cell or \row is kept rather than lost.
     if (!b.cell.items.empty())
@@ -1498,7 +1563,8 @@ void Parser::closeInnermostTable() {
     }
 }
 
-void Parser::cellEnd(int level) {
+void Parser::cellEnd(int level)
+{
     flushText();
     if ((m_tables.empty() && st().para.nest == 0) || st().footnote) {
         // \cell with no table around it: keep the text apart, as a tab would.
@@ -1522,7 +1588,8 @@ void Parser::cellEnd(int level) {
     b.cell = Cell();
 }
 
-void Parser::rowEnd(int level) {
+void Parser::rowEnd(int level)
+{
     flushText();
     if ((m_tables.empty() && st().para.nest == 0) || st().footnote) {
         paragraphEnd();
@@ -1540,7 +1607,8 @@ void Parser::rowEnd(int level) {
     b.row = Row();
 }
 
-void Parser::applyStyle(int number) {
+void Parser::applyStyle(int number)
+{
     // Follow \sbasedon to the root, guarding against cycles, then apply from the root down.
     int chain[kMaxStyleChain];
     int n = 0;
@@ -1563,7 +1631,8 @@ void Parser::applyStyle(int number) {
     }
 }
 
-static QStringList fieldArguments(const QString &instruction) {
+static QStringList fieldArguments(const QString &instruction)
+{
     QStringList args;
     const QString in = instruction.trimmed();
     qsizetype i = 0;
@@ -1591,7 +1660,8 @@ static QStringList fieldArguments(const QString &instruction) {
 }
 
 // SYMBOL N [\f "Font"] [\u]: puts out the character once; true when the field is one.
-bool Parser::symbolField(int field) {
+bool Parser::symbolField(int field)
+{
     Field &f = m_fields[size_t(field)];
     const QStringList args = fieldArguments(f.instruction);
     if (args.size() < 2 || args[0].compare(u"SYMBOL", Qt::CaseInsensitive) != 0)
@@ -1631,7 +1701,8 @@ bool Parser::symbolField(int field) {
     return true;
 }
 
-int Parser::makeLink(const QString &instruction) {
+int Parser::makeLink(const QString &instruction)
+{
     // HYPERLINK "target" [\l "fragment"] [\o "tip"]: only the target is kept, to show.
     const QStringList args = fieldArguments(instruction);
     if (args.isEmpty() || args[0].compare(u"HYPERLINK", Qt::CaseInsensitive) != 0)
@@ -1658,7 +1729,8 @@ int Parser::makeLink(const QString &instruction) {
     return int(m_links.size()) - 1;
 }
 
-void Parser::finishPicture() {
+void Parser::finishPicture()
+{
     PictureState p = std::move(m_pict);
     m_pict = PictureState();
     if (p.tooBig || p.data.isEmpty() || (p.format != PictPng && p.format != PictJpeg))
@@ -1667,8 +1739,8 @@ void Parser::finishPicture() {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, p.format == PictPng ? "png" : "jpeg");
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
-        qint64(size.width()) * size.height() > kMaxPicturePixels)
+    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide
+        || qint64(size.width()) * size.height() > kMaxPicturePixels)
         return;
     QImage image;
     if (!reader.read(&image) || image.isNull())
@@ -1703,7 +1775,8 @@ void Parser::finishPicture() {
 
 namespace Rtf {
 
-bool parse(QByteArrayView data, Sink &sink) {
+bool parse(QByteArrayView data, Sink &sink)
+{
     if (!data.startsWith("{\\rtf"))
         return false;
     Parser parser(data, sink);

@@ -5,11 +5,13 @@
 
 namespace Rtf {
 
-bool isRtf(QByteArrayView data) {
+bool isRtf(QByteArrayView data)
+{
     return data.startsWith("{\\rtf");
 }
 
-bool read(QByteArrayView data, QTextDocument &doc) {
+bool read(QByteArrayView data, QTextDocument &doc)
+{
     if (!isRtf(data))
         return false;
     DocumentSink sink(doc);

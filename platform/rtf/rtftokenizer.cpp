@@ -16,13 +16,16 @@ constexpr auto kStopsText = [] {
     return t;
 }();
 
-inline bool isLetter(char c) {
+inline bool isLetter(char c)
+{
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-inline bool isDigit(char c) {
+inline bool isDigit(char c)
+{
     return c >= '0' && c <= '9';
 }
-inline int hexValue(char c) {
+inline int hexValue(char c)
+{
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -35,7 +38,8 @@ inline int hexValue(char c) {
 
 namespace Rtf {
 
-Token Tokenizer::next() {
+Token Tokenizer::next()
+{
     Token t;
     const qsizetype n = m_data.size();
     const char *d = m_data.data();
@@ -102,7 +106,7 @@ Token Tokenizer::next() {
             }
             if (m_pos < n && d[m_pos] == ' ')
                 ++m_pos;
-            if (t.word == "bin") {
+            if (t.word.size() == 3 && t.word[0] == 'b' && t.word[1] == 'i' && t.word[2] == 'n') {
                 // The payload is raw bytes, so it must be cut here, before anything reads it.
                 qsizetype len = t.hasParam && t.param > 0 ? qsizetype(t.param) : 0;
                 if (len > n - m_pos)
