@@ -232,6 +232,10 @@ void TestRtfReader::reader_data()
         << QByteArray("{\\rtf1 a{\\foo b}c}") << QStringLiteral("\"abc\"");
     QTest::newRow("skipped destination with bin and escaped braces")
         << QByteArray("{\\rtf1 a{\\*\\foo \\bin2 }}\\} \\{ {x}}b}") << QStringLiteral("\"ab\"");
+    QTest::newRow("paragraph and character styles of one number")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\b P;}{\\*\\cs1\\i C;}{\\s2\\sbasedon1\\ul Q;}}"
+                      "\\s1 a\\plain\\cs1 b\\plain\\s2 c}")
+        << QStringLiteral("{b}\"a\"{i}\"b\"{b u1}\"c\"");
     QTest::newRow("info, stylesheet and header skipped")
         << QByteArray("{\\rtf1{\\info{\\title T}}{\\stylesheet{\\s0 Normal;}}{\\header H}x}")
         << QStringLiteral("\"x\"");

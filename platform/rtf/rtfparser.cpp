@@ -258,7 +258,7 @@ constexpr auto kWords = std::to_array<Word>({
     {"company", Op::SkipDest},
     {"cpg", Op::FontCodepage},
     {"creatim", Op::SkipDest},
-    {"cs", Op::Style},
+    {"cs", Op::Style, 1},
     {"datafield", Op::SkipDest},
     {"datastore", Op::SkipDest},
     {"deff", Op::DefFont},
@@ -266,7 +266,7 @@ constexpr auto kWords = std::to_array<Word>({
     {"dn", Op::Down, 0, true},
     {"doccomm", Op::SkipDest},
     {"docvar", Op::SkipDest},
-    {"ds", Op::Style},
+    {"ds", Op::Style, 2},
     {"emdash", Op::Char, 0x2014},
     {"emfblip", Op::PictFormat, PictOther},
     {"emspace", Op::Char, 0x2003},
@@ -395,7 +395,7 @@ constexpr auto kWords = std::to_array<Word>({
     {"tqdec", Op::TabKind, TabStop::Decimal, true},
     {"tqr", Op::TabKind, TabStop::Right, true},
     {"trowd", Op::RowDefaults},
-    {"ts", Op::Style},
+    {"ts", Op::Style, 3},
     {"tx", Op::TabPos, 0, true},
     {"txe", Op::SkipDest},
     {"u", Op::Unicode},
@@ -464,6 +464,12 @@ const Word *findWord(QByteArrayView name)
     if (it == last || less(key, it->name))
         return nullptr;
     return &*it;
+}
+
+// \sN, \csN, \dsN and \tsN number styles apart: one key per kind and number.
+inline int styleKey(int kind, int number)
+{
+    return (kind << 24) | (number & 0xFFFFFF);
 }
 
 struct StyleWord
@@ -574,6 +580,7 @@ private:
     QHash<int, StyleDef> m_styles;
     StyleDef m_curStyle;
     int m_curStyleNumber = 0;
+    int m_curStyleKind = 0;
     struct Field
     {
         QString instruction;
@@ -779,6 +786,7 @@ void Parser::handleGroupOpen()
         st().dest = Dest::StyleEntry;
         m_curStyle = StyleDef();
         m_curStyleNumber = 0;
+        m_curStyleKind = 0;
     }
 }
 
@@ -850,10 +858,11 @@ void Parser::handleWord(const Token &t)
     if (dest == Dest::StyleEntry) {
         switch (w->op) {
         case Op::Style:
-            m_curStyleNumber = t.hasParam ? t.param : 0;
+            m_curStyleKind = w->arg;
+            m_curStyleNumber = styleKey(w->arg, t.hasParam ? t.param : 0);
             return;
         case Op::BasedOn:
-            m_curStyle.basedOn = t.hasParam ? t.param : -1;
+            m_curStyle.basedOn = t.hasParam ? styleKey(m_curStyleKind, t.param) : -1;
             return;
         default:
             if (w->style) {
@@ -1138,8 +1147,9 @@ void Parser::apply(const Word &w, int param, bool hasParam)
         m_blue = std::clamp(param, 0, 255);
         break;
     case Op::Style:
-        if (s.dest == Dest::Text && hasParam)
-            applyStyle(param);
+        // Paragraph and character styles; section and table styles hold no text formats.
+        if (s.dest == Dest::Text && hasParam && w.arg <= 1)
+            applyStyle(styleKey(w.arg, param));
         break;
     case Op::BasedOn:
         break;
