@@ -6,7 +6,10 @@
 #include "platform/tprinter.h"
 #include "platform/trichedit.h"
 #include "support/testsupport.h"
+#include "viewer/textpane.h"
 #include "viewer/textprint.h"
+
+#include <QDirIterator>
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -25,7 +28,8 @@ QStringList numberedLines(int count, int from = 1)
 
 QStringList wordsOf(const QStringList &lines)
 {
-    return lines.join(QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return lines.join(QLatin1Char(' ')).split(space, Qt::SkipEmptyParts);
 }
 
 QStringList wordsOf(const PdfPage &page)
@@ -73,6 +77,8 @@ private Q_SLOTS:
     void printerErrors();
     void printingWhilePrintingLeavesTheOpenDocument();
     void menuCommandPrintsThePane();
+    void everyTextOfTheDataSetPrintsWhole_data();
+    void everyTextOfTheDataSetPrintsWhole();
 
 private:
     QList<PdfPage> printPane(TRichEdit &pane);
@@ -389,6 +395,32 @@ void TestPrint::menuCommandPrintsThePane()
     QVERIFY(pages.size() > 1);
     QCOMPARE(allWords(pages), wordsOf(lines));
     QCOMPARE(Printer().title(), QString());
+}
+
+void TestPrint::everyTextOfTheDataSetPrintsWhole_data()
+{
+    QTest::addColumn<QString>("path");
+    const QString root = QStringLiteral(BRUMVEL_SOURCE_DIR "/data/text");
+    QStringList paths;
+    for (QDirIterator it(root, {QStringLiteral("*.rtf")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        paths.append(it.next());
+    paths.sort();
+    for (const QString &path : paths)
+        QTest::newRow(qPrintable(QDir(root).relativeFilePath(path))) << path;
+}
+
+void TestPrint::everyTextOfTheDataSetPrintsWhole()
+{
+    QFETCH(QString, path);
+    loadFromFile(*m_pane, path);
+    const QStringList words = wordsOf(m_pane->document()->toPlainText().split(QChar::LineFeed));
+    const QList<PdfPage> pages = printPane(*m_pane);
+    QVERIFY(!pages.isEmpty());
+    for (int i = 1; i < pages.size(); ++i)
+        QVERIFY2(!pages.at(i).isEmpty(), qPrintable(QStringLiteral("page %1 blank").arg(i + 1)));
+    QCOMPARE(allWords(pages), words);
 }
 
 BRUMVEL_TEST_MAIN(TestPrint)
