@@ -73,6 +73,7 @@ private Q_SLOTS:
     void textStartsAtThePrintableAreasCorner();
     void fontsKeepTheirScreenSize();
     void paneIsLeftAlone();
+    void measuringMatchesDrawing();
     void printerErrors_data();
     void printerErrors();
     void printingWhilePrintingLeavesTheOpenDocument();
@@ -304,6 +305,49 @@ void TestPrint::paneIsLeftAlone()
     QCOMPARE(doc->defaultFont(), font);
     QCOMPARE(doc->documentLayout()->paintDevice(), nullptr);
     QCOMPARE(doc->documentLayout()->documentSize(), size);
+}
+
+void TestPrint::measuringMatchesDrawing()
+{
+    const QStringList lines = numberedLines(300);
+    QVERIFY(m_pane->streamIn(QByteArrayView(lines.join(QLatin1Char('\n')).toUtf8()),
+                             TRichEdit::StreamFormat::PlainText));
+    // Page ends found by laying out only, then by laying out and drawing.
+    QList<int> ends[2];
+    for (int render = 0; render < 2; ++render) {
+        TPrinter printer;
+        printer.setOutputFileName(m_pdf);
+        printer.beginDoc();
+        TRichEdit::FormatRange range;
+        range.painter = printer.canvas();
+        range.target = printer.device();
+        range.rect = QRect(0, 0, printer.pageWidth() * 1440 / printer.dpiX(),
+                           printer.pageHeight() * 1440 / printer.dpiY());
+        range.rectPage = range.rect;
+        for (int index = 0; index < m_pane->textLength() && ends[render].size() < 100;) {
+            if (!ends[render].isEmpty())
+                printer.newPage();
+            range.cpMin = index;
+            index = m_pane->formatRange(range, render);
+            ends[render].append(index);
+        }
+        // A range that ends before the page is full ends where it ends.
+        range.cpMin = 0;
+        range.cpMax = 3 * int(lines.first().size() + 1) + 5;
+        QCOMPARE(m_pane->formatRange(range, false), range.cpMax);
+        range.cpMax = -1;
+        m_pane->releaseFormatCache();
+        printer.endDoc();
+        const QList<PdfPage> pages = readPdf(m_pdf);
+        QCOMPARE(pages.size(), ends[render].size());
+        if (!render) // measuring draws nothing
+            QVERIFY(allWords(pages).isEmpty());
+        else
+            QCOMPARE(allWords(pages), wordsOf(lines));
+    }
+    QCOMPARE(ends[0], ends[1]);
+    QVERIFY(ends[0].size() > 2);
+    QCOMPARE(ends[0].last(), m_pane->textLength());
 }
 
 void TestPrint::printerErrors_data()
