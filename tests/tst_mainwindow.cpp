@@ -219,7 +219,7 @@ void TestMainWindow::placeholdersDoNothing()
     for (QAction *a : idle) {
         if (a->menu())
             continue;
-        const SeenBox box = answerMessageBox([&] { runAsCommand(a, [a] { a->trigger(); }); });
+        const SeenBox box = answerMessageBox([&] { chooseMenuItem(a); });
         QVERIFY2(!box.shown, qPrintable(a->text()));
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(m_form->RE->toPlainText(), QStringLiteral("first song"));
@@ -233,8 +233,7 @@ void TestMainWindow::textEntryLoadsItsFile()
     cwd.write(QStringLiteral("data/text/1989brumvel/3.rtf"), rtfText("third song"));
     cwd.write(QStringLiteral("data/text/1999Ulbrek/1.rtf"), rtfText("remix note"));
     QAction *third = m_form->N4->actions().at(0)->menu()->actions().at(2);
-    const SeenBox box =
-        answerMessageBox([&] { runAsCommand(third, [third] { third->trigger(); }); });
+    const SeenBox box = answerMessageBox([&] { chooseMenuItem(third); });
     QVERIFY(!box.shown);
     QCOMPARE(m_form->RE->toPlainText(), QStringLiteral("third song"));
     QCOMPARE(m_form->windowTitle(), kCaption);
@@ -254,8 +253,7 @@ void TestMainWindow::missingFileIsReported()
     entries.at(1)->trigger();
     QTRY_COMPARE(m_form->RE->toPlainText(), QStringLiteral("second song"));
     QAction *first = entries.at(0);
-    const SeenBox box =
-        answerMessageBox([&] { runAsCommand(first, [first] { first->trigger(); }); });
+    const SeenBox box = answerMessageBox([&] { chooseMenuItem(first); });
     QVERIFY(box.shown);
     QCOMPARE(box.text, QStringLiteral("Cannot open file data/text/1989brumvel/1.rtf."));
     QCOMPARE(box.title, Application()->title());

@@ -5,6 +5,7 @@
 #include "platform/tapplication.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -79,6 +80,14 @@ template <typename Fn> void runAsCommand(QObject *context, Fn fn)
     clock.start();
     while (!done && clock.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Chooses a menu item as the user does, and returns once its queued handler has run (a
+// marker queued after it runs only then, or inside a modal loop the handler opened).
+inline void chooseMenuItem(QAction *item)
+{
+    item->trigger();
+    runAsCommand(item, [] {});
 }
 
 // A scratch working directory for tests that load data/text/... relative paths.
