@@ -12,7 +12,8 @@
 
 namespace RtfDump {
 
-inline QString quoted(QStringView text) {
+inline QString quoted(QStringView text)
+{
     QString out = QStringLiteral("\"");
     for (QChar c : text) {
         switch (c.unicode()) {
@@ -35,9 +36,9 @@ inline QString quoted(QStringView text) {
             out += QStringLiteral("\\-");
             break;
         default:
-            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0) ||
-                c.isSurrogate() || c.unicode() == 0xFFFD || c.unicode() == 0xFEFF ||
-                (c.unicode() >= 0x2000 && c.unicode() <= 0x200F))
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0) || c.isSurrogate()
+                || c.unicode() == 0xFFFD || c.unicode() == 0xFEFF
+                || (c.unicode() >= 0x2000 && c.unicode() <= 0x200F))
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
             else
                 out += c;
@@ -46,16 +47,19 @@ inline QString quoted(QStringView text) {
     return out + u'"';
 }
 
-inline QString colour(const QColor &c) {
+inline QString colour(const QColor &c)
+{
     return c.name(QColor::HexRgb);
 }
 
-inline QString twips(double px) {
+inline QString twips(double px)
+{
     return QString::number(qRound(px * 15));
 }
 
 // Formats of a run in the document, as set by the reader (not inherited from the default).
-inline QString charFormat(const QTextCharFormat &f) {
+inline QString charFormat(const QTextCharFormat &f)
+{
     QStringList p;
     if (f.hasProperty(QTextFormat::FontFamilies)) {
         const QStringList families = f.property(QTextFormat::FontFamilies).toStringList();
@@ -88,7 +92,8 @@ inline QString charFormat(const QTextCharFormat &f) {
     return p.join(u' ');
 }
 
-inline QString blockFormat(const QTextBlockFormat &f) {
+inline QString blockFormat(const QTextBlockFormat &f)
+{
     QStringList p;
     const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
     if (a & Qt::AlignRight)
@@ -120,7 +125,8 @@ inline QString blockFormat(const QTextBlockFormat &f) {
 
 inline void dumpFrame(const QTextFrame *frame, const QString &indent, QString &out);
 
-inline void dumpBlock(const QTextBlock &block, const QString &indent, QString &out) {
+inline void dumpBlock(const QTextBlock &block, const QString &indent, QString &out)
+{
     out += indent + u"P";
     const QString bf = blockFormat(block.blockFormat());
     if (!bf.isEmpty())
@@ -149,7 +155,8 @@ inline void dumpBlock(const QTextBlock &block, const QString &indent, QString &o
     out += u'\n';
 }
 
-inline void dumpTable(const QTextTable *table, const QString &indent, QString &out) {
+inline void dumpTable(const QTextTable *table, const QString &indent, QString &out)
+{
     const QTextTableFormat tf = table->format();
     QStringList widths;
     for (const QTextLength &l : tf.columnWidthConstraints())
@@ -174,7 +181,8 @@ inline void dumpTable(const QTextTable *table, const QString &indent, QString &o
     }
 }
 
-inline void dumpFrame(const QTextFrame *frame, const QString &indent, QString &out) {
+inline void dumpFrame(const QTextFrame *frame, const QString &indent, QString &out)
+{
     if (auto table = qobject_cast<const QTextTable *>(frame)) {
         dumpTable(table, indent, out);
         return;
@@ -187,18 +195,21 @@ inline void dumpFrame(const QTextFrame *frame, const QString &indent, QString &o
     }
 }
 
-inline QString document(const QTextDocument &doc) {
+inline QString document(const QTextDocument &doc)
+{
     QString out;
     dumpFrame(doc.rootFrame(), QString(), out);
     return out;
 }
 
 // What the reader hands its sink, before any document is built.
-class RecordingSink final : public Rtf::Sink {
+class RecordingSink final : public Rtf::Sink
+{
 public:
     QString out;
 
-    static QString style(const Rtf::CharStyle &s) {
+    static QString style(const Rtf::CharStyle &s)
+    {
         QStringList p;
         if (!s.family.isEmpty())
             p << u"font=" + s.family;
@@ -229,7 +240,8 @@ public:
         return p.join(u' ');
     }
 
-    static QString para(const Rtf::ParaStyle &s) {
+    static QString para(const Rtf::ParaStyle &s)
+    {
         QStringList p;
         if (s.align == Rtf::Align::Right)
             p << QStringLiteral("right");
@@ -256,24 +268,28 @@ public:
         return p.join(u' ');
     }
 
-    void text(QStringView text, const Rtf::CharStyle &s) override {
+    void text(QStringView text, const Rtf::CharStyle &s) override
+    {
         const QString f = style(s);
         if (!f.isEmpty())
             out += u'{' + f + u'}';
         out += quoted(text);
     }
-    void paragraphEnd(const Rtf::ParaStyle &s) override {
+    void paragraphEnd(const Rtf::ParaStyle &s) override
+    {
         const QString f = para(s);
         out += f.isEmpty() ? QStringLiteral("|\n") : u"|{" + f + u"}\n";
     }
-    void picture(const QImage &image, QSizeF size, const Rtf::CharStyle &) override {
+    void picture(const QImage &image, QSizeF size, const Rtf::CharStyle &) override
+    {
         out += QStringLiteral("[image %1x%2 %3x%4]")
                    .arg(image.width())
                    .arg(image.height())
                    .arg(size.width())
                    .arg(size.height());
     }
-    void table(const Rtf::Table &t) override {
+    void table(const Rtf::Table &t) override
+    {
         out += u"<table>";
         for (const Rtf::Row &r : t.rows) {
             out += u"<row>";
@@ -281,7 +297,7 @@ public:
                 out += u"<cell>";
                 for (const Rtf::CellItem &i : c.items) {
                     if (i.kind == Rtf::CellItem::Text)
-                        text(i.text, i.charStyle);
+                        text(i.text, *i.charStyle);
                     else if (i.kind == Rtf::CellItem::ParagraphEnd)
                         out += u'|';
                     else if (i.kind == Rtf::CellItem::NestedTable)

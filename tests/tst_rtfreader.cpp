@@ -91,6 +91,7 @@ private Q_SLOTS:
     void hostile_data();
     void hostile();
     void hugePictureDropped();
+    void endlessWordGetsBreaks();
     void pictures_data();
     void pictures();
     void golden_data();
@@ -402,6 +403,7 @@ void TestRtfReader::hostile()
     QFETCH(QByteArray, rtf);
     QFETCH(QString, expected);
     QString text = plainText(rtf);
+    text.remove(QChar(0x200B)); // break opportunities the document adds to endless words
     text.replace(QRegularExpression(QStringLiteral("\\n+")), QStringLiteral("\n"));
     if (text.startsWith(u'\n'))
         text.remove(0, 1);
@@ -419,6 +421,23 @@ void TestRtfReader::hugePictureDropped()
     QTextDocument doc;
     QVERIFY(Rtf::read(rtf, doc));
     QCOMPARE(doc.toPlainText(), QStringLiteral("ab"));
+}
+
+// Qt lays out a stretch it cannot break in quadratic time (a 1.5-million-letter word took
+// minutes), so the document gets invisible break opportunities in it, and only there.
+void TestRtfReader::endlessWordGetsBreaks()
+{
+    QTextDocument doc;
+    const QByteArray rtf = "{\\rtf1 " + QByteArray(100000, 'x') + " short words stay whole}";
+    QVERIFY(Rtf::read(rtf, doc));
+    QString text = doc.toPlainText();
+    QCOMPARE(text.count(QChar(0x200B)), 50);
+    QVERIFY(text.endsWith(u" short words stay whole"));
+    text.remove(QChar(0x200B));
+    const QString expected = QString(100000, u'x') + QStringLiteral(" short words stay whole");
+    QCOMPARE(text, expected);
+    doc.setTextWidth(600);
+    QVERIFY(doc.documentLayout()->documentSize().height() > 0);
 }
 
 void TestRtfReader::pictures_data()

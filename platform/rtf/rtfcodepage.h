@@ -12,7 +12,8 @@ class QStringDecoder;
 
 namespace Rtf {
 
-class Codepages {
+class Codepages
+{
 public:
     // Pseudo code pages for fonts that draw symbols instead of letters.
     static constexpr int kSymbol = -2;
@@ -34,7 +35,8 @@ public:
     QString decode(int codepage, QByteArrayView bytes);
 
 private:
-    struct Converter {
+    struct Converter
+    {
         std::unique_ptr<QStringDecoder> decoder;
         bool singleByte = false;
         char16_t map[256] = {}; // for single-byte code pages, learnt from the decoder

@@ -11,6 +11,8 @@ namespace {
 constexpr double kTwipsPerPixel = 15.0;
 // Columns of one QTextTable; wider rows are cut (their cells' text joins the last column).
 constexpr int kMaxColumns = 1024;
+// Longest stretch of text without a break opportunity; 50 000 took Qt 0.2 s to lay out.
+constexpr int kMaxUnbrokenChars = 2000;
 } // namespace
 
 namespace Rtf {
@@ -193,7 +195,21 @@ void DocumentSink::text(QStringView text, const CharStyle &style)
     startContent();
     if (m_run.isEmpty())
         m_runStyle = style;
-    m_run.append(text);
+    // Qt's line breaking takes time quadratic in the length of a stretch it cannot break, so
+    // such a stretch gets an invisible break opportunity now and then.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c <= u' ' || c == u'-' || c == 0x200B || c == 0x2028 || c >= 0x2E80) {
+            m_place.unbroken = 0;
+        } else if (++m_place.unbroken >= kMaxUnbrokenChars) {
+            m_run.append(text.sliced(from, i + 1 - from));
+            m_run.append(QChar(0x200B));
+            from = i + 1;
+            m_place.unbroken = 0;
+        }
+    }
+    m_run.append(text.sliced(from));
 }
 
 void DocumentSink::paragraphEnd(const ParaStyle &style)
@@ -206,6 +222,7 @@ void DocumentSink::paragraphEnd(const ParaStyle &style)
     applyBlockStyle(style);
     m_place.pendingBreak = true;
     m_place.blockEmpty = true;
+    m_place.unbroken = 0;
 }
 
 void DocumentSink::picture(const QImage &image, QSizeF sizeTwips, const CharStyle &style)
@@ -227,13 +244,13 @@ void DocumentSink::replay(const std::vector<CellItem> &items)
     for (const CellItem &item : items) {
         switch (item.kind) {
         case CellItem::Text:
-            text(item.text, item.charStyle);
+            text(item.text, *item.charStyle);
             break;
         case CellItem::ParagraphEnd:
-            paragraphEnd(item.paraStyle);
+            paragraphEnd(*item.paraStyle);
             break;
         case CellItem::Picture:
-            picture(item.image, item.sizeTwips, item.charStyle);
+            picture(item.picture->image, item.picture->sizeTwips, *item.charStyle);
             break;
         case CellItem::NestedTable:
             table(*item.table);

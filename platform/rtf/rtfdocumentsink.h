@@ -11,7 +11,8 @@ class QTextDocument;
 
 namespace Rtf {
 
-class DocumentSink final : public Sink {
+class DocumentSink final : public Sink
+{
 public:
     // Clears doc and starts an edit block; finish() ends it.
     explicit DocumentSink(QTextDocument &doc);
@@ -28,7 +29,8 @@ public:
 
 private:
     // Where text goes: the body or one table cell.
-    struct Place {
+    struct Place
+    {
         QTextCursor cursor;
         bool pendingBreak = false; // a paragraph ended; its successor is not made yet
         bool blockEmpty = true;
@@ -36,6 +38,7 @@ private:
         // predecessor; setting the same again is the costliest step of filling a document.
         ParaStyle blockStyle;
         bool blockStyleKnown = false;
+        int unbroken = 0; // characters since the last place a line may break
     };
     void newBlock();
     void applyBlockStyle(const ParaStyle &style);

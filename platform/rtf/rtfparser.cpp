@@ -552,6 +552,9 @@ private:
         return m_tables.empty() ? nullptr : &m_tables.back().cell;
     }
     void finishDocument();
+    // The formats of buffered items, shared with the previous item when they are the same.
+    std::shared_ptr<const CharStyle> shared(const CharStyle &style);
+    std::shared_ptr<const ParaStyle> shared(const ParaStyle &style);
 
     // Tables of the header
     void finishFont();
@@ -601,6 +604,8 @@ private:
     unsigned char m_nextCellMerge = 0; // \clmgf and the like, for the next \cellx
     std::vector<TableBuild> m_tables;
     Cell m_notes;
+    std::shared_ptr<const CharStyle> m_lastCharStyle;
+    std::shared_ptr<const ParaStyle> m_lastParaStyle;
     int m_noteCount = 0;
     bool m_pageBreakPending = false;
     // Bumped by everything that may change the state text depends on.
@@ -735,6 +740,20 @@ void Parser::run()
     }
 }
 
+std::shared_ptr<const CharStyle> Parser::shared(const CharStyle &style)
+{
+    if (!m_lastCharStyle || !(*m_lastCharStyle == style))
+        m_lastCharStyle = std::make_shared<const CharStyle>(style);
+    return m_lastCharStyle;
+}
+
+std::shared_ptr<const ParaStyle> Parser::shared(const ParaStyle &style)
+{
+    if (!m_lastParaStyle || !(*m_lastParaStyle == style))
+        m_lastParaStyle = std::make_shared<const ParaStyle>(style);
+    return m_lastParaStyle;
+}
+
 void Parser::finishDocument()
 {
     flushText();
@@ -748,15 +767,15 @@ void Parser::finishDocument()
         for (const CellItem &item : m_notes.items) {
             switch (item.kind) {
             case CellItem::Text:
-                m_sink.text(item.text, item.charStyle);
+                m_sink.text(item.text, *item.charStyle);
                 m_bodyOpen = true;
                 break;
             case CellItem::ParagraphEnd:
-                m_sink.paragraphEnd(item.paraStyle);
+                m_sink.paragraphEnd(*item.paraStyle);
                 m_bodyOpen = false;
                 break;
             case CellItem::Picture:
-                m_sink.picture(item.image, item.sizeTwips, item.charStyle);
+                m_sink.picture(item.picture->image, item.picture->sizeTwips, *item.charStyle);
                 m_bodyOpen = true;
                 break;
             case CellItem::NestedTable:
@@ -810,7 +829,7 @@ void Parser::handleGroupClose()
         if (m_notes.items.empty() || m_notes.items.back().kind != CellItem::ParagraphEnd) {
             CellItem item;
             item.kind = CellItem::ParagraphEnd;
-            item.paraStyle = st().para.style;
+            item.paraStyle = shared(st().para.style);
             m_notes.items.push_back(std::move(item));
         }
     }
@@ -1488,7 +1507,7 @@ void Parser::flushText()
         CellItem item;
         item.kind = CellItem::Text;
         item.text = m_text;
-        item.charStyle = style;
+        item.charStyle = shared(style);
         cell->items.push_back(std::move(item));
     } else {
         m_sink.text(m_text, style);
@@ -1505,7 +1524,7 @@ void Parser::paragraphEnd()
     if (Cell *cell = target()) {
         CellItem item;
         item.kind = CellItem::ParagraphEnd;
-        item.paraStyle = paragraphStyle();
+        item.paraStyle = shared(paragraphStyle());
         cell->items.push_back(std::move(item));
     } else {
         m_sink.paragraphEnd(paragraphStyle());
@@ -1585,7 +1604,7 @@ void Parser::cellEnd(int level)
     TableBuild &b = m_tables.back();
     CellItem item;
     item.kind = CellItem::ParagraphEnd;
-    item.paraStyle = paragraphStyle();
+    item.paraStyle = shared(paragraphStyle());
     b.cell.items.push_back(std::move(item));
     if (int(b.row.cells.size()) < kMaxCellsPerRow) {
         b.row.cells.push_back(std::move(b.cell));
@@ -1771,9 +1790,8 @@ void Parser::finishPicture()
     if (Cell *cell = target()) {
         CellItem item;
         item.kind = CellItem::Picture;
-        item.image = image;
-        item.sizeTwips = QSizeF(w, h);
-        item.charStyle = style;
+        item.picture = std::make_shared<const CellPicture>(CellPicture{image, QSizeF(w, h)});
+        item.charStyle = shared(style);
         cell->items.push_back(std::move(item));
     } else {
         m_sink.picture(image, QSizeF(w, h), style);

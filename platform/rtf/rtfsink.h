@@ -15,13 +15,39 @@
 
 namespace Rtf {
 
-enum class Underline : unsigned char { None, Single, Double, Dotted, Dashed, DashDot, Wave };
-enum class VerticalAlign : unsigned char { Normal, Super, Sub };
-enum class Caps : unsigned char { None, All, Small };
-enum class Align : unsigned char { Left, Right, Center, Justify };
+enum class Underline : unsigned char
+{
+    None,
+    Single,
+    Double,
+    Dotted,
+    Dashed,
+    DashDot,
+    Wave
+};
+enum class VerticalAlign : unsigned char
+{
+    Normal,
+    Super,
+    Sub
+};
+enum class Caps : unsigned char
+{
+    None,
+    All,
+    Small
+};
+enum class Align : unsigned char
+{
+    Left,
+    Right,
+    Center,
+    Justify
+};
 
 // A character format with everything resolved: names instead of table indexes.
-struct CharStyle {
+struct CharStyle
+{
     QString family;     // empty: the document's default font
     int halfPoints = 0; // 0: the default size
     bool bold = false;
@@ -36,14 +62,22 @@ struct CharStyle {
     bool operator==(const CharStyle &) const = default;
 };
 
-struct TabStop {
-    enum Kind : unsigned char { Left, Right, Center, Decimal };
+struct TabStop
+{
+    enum Kind : unsigned char
+    {
+        Left,
+        Right,
+        Center,
+        Decimal
+    };
     int twips = 0;
     Kind kind = Left;
     bool operator==(const TabStop &) const = default;
 };
 
-struct ParaStyle {
+struct ParaStyle
+{
     Align align = Align::Left;
     int leftTwips = 0;
     int rightTwips = 0;
@@ -61,34 +95,57 @@ struct ParaStyle {
 
 struct Table;
 
-// One item of a table cell, replayed into the sink in order.
-struct CellItem {
-    enum Kind : unsigned char { Text, ParagraphEnd, Picture, NestedTable };
-    Kind kind = Text;
-    QString text;
-    CharStyle charStyle;
-    ParaStyle paraStyle;
+struct CellPicture
+{
     QImage image;
     QSizeF sizeTwips;
+};
+
+// One item of a table cell, replayed into the sink in order. Formats are shared between
+// items (most items have their neighbour's), so a cell costs little more than its text.
+struct CellItem
+{
+    enum Kind : unsigned char
+    {
+        Text,
+        ParagraphEnd,
+        Picture,
+        NestedTable
+    };
+    Kind kind = Text;
+    QString text;
+    std::shared_ptr<const CharStyle> charStyle; // of Text and Picture
+    std::shared_ptr<const ParaStyle> paraStyle; // of ParagraphEnd
+    std::shared_ptr<const CellPicture> picture;
     std::shared_ptr<Table> table;
 };
 
-struct Cell {
+struct Cell
+{
     std::vector<CellItem> items;
 };
 
-struct Row {
-    enum Merge : unsigned char { MergeFirst = 1, MergeNext = 2, MergeTop = 4, MergeBelow = 8 };
+struct Row
+{
+    enum Merge : unsigned char
+    {
+        MergeFirst = 1,
+        MergeNext = 2,
+        MergeTop = 4,
+        MergeBelow = 8
+    };
     QList<int> cellRightTwips;      // \cellx of each cell, from the row's left edge
     QList<unsigned char> cellMerge; // Merge flags of each cell
     std::vector<Cell> cells;
 };
 
-struct Table {
+struct Table
+{
     std::vector<Row> rows;
 };
 
-class Sink {
+class Sink
+{
 public:
     virtual ~Sink() = default;
     // Text of one format; never contains a paragraph break.

@@ -5,8 +5,10 @@
 
 namespace Rtf {
 
-struct Token {
-    enum Type : unsigned char {
+struct Token
+{
+    enum Type : unsigned char
+    {
         End,
         GroupOpen,
         GroupClose,
@@ -25,10 +27,13 @@ struct Token {
     QByteArrayView data;
 };
 
-class Tokenizer {
+class Tokenizer
+{
 public:
     explicit Tokenizer(QByteArrayView data)
-        : m_data(data) {}
+        : m_data(data)
+    {
+    }
 
     Token next();
     qsizetype position() const { return m_pos; }
