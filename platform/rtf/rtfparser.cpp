@@ -32,8 +32,9 @@ constexpr int kMaxUnicodeSkip = 16;
 constexpr int kMaxFieldInstruction = 4096;
 // Fields kept at once; more nesting than this is an attack, not a document.
 constexpr int kMaxFields = 1024;
-// Encoded picture data kept per picture; larger pictures are dropped, not shown.
-constexpr qsizetype kMaxPictureBytes = 64 * 1024 * 1024;
+// Encoded picture data kept per picture (a song's photo is well under this); larger pictures
+// are dropped, not shown.
+constexpr qsizetype kMaxPictureBytes = 16 * 1024 * 1024;
 // Decoded pictures larger than this (in pixels) would take too much memory to show.
 constexpr qint64 kMaxPicturePixels = 8192LL * 8192;
 constexpr int kMaxPictureSide = 16384;
@@ -46,6 +47,12 @@ constexpr int kMaxCellsPerRow = 1024;
 constexpr int kMaxTabStops = 64;
 // Twips of indent or spacing beyond this are nonsense (that is 35 metres).
 constexpr int kMaxTwips = 2000000;
+// Word's largest font is 1638 pt; a bigger \fs is nonsense and falls back to the default.
+constexpr int kMaxHalfPoints = 3276;
+// Font names are at most 31 characters in Windows; longer ones are cut (double-byte allowed).
+constexpr qsizetype kMaxFontNameBytes = 256;
+// Picture scaling in percent beyond this is nonsense.
+constexpr int kMaxPictureScale = 1000;
 
 using namespace Rtf;
 
@@ -970,7 +977,7 @@ void Parser::apply(const Word &w, int param, bool hasParam)
         s.chr.vertical = hasParam && param == 0 ? VerticalAlign::Normal : VerticalAlign::Sub;
         break;
     case Op::FontSize:
-        s.chr.halfPoints = hasParam && param > 0 && param <= 3276 ? param : 0;
+        s.chr.halfPoints = hasParam && param > 0 && param <= kMaxHalfPoints ? param : 0;
         break;
     case Op::Font:
         if (s.dest == Dest::FontTable) {
@@ -1189,10 +1196,10 @@ void Parser::apply(const Word &w, int param, bool hasParam)
         m_pict.goalh = param;
         break;
     case Op::PicScaleX:
-        m_pict.scalex = std::clamp(param, 1, 1000);
+        m_pict.scalex = std::clamp(param, 1, kMaxPictureScale);
         break;
     case Op::PicScaleY:
-        m_pict.scaley = std::clamp(param, 1, 1000);
+        m_pict.scaley = std::clamp(param, 1, kMaxPictureScale);
         break;
     case Op::RowDefaults: {
         const int level = std::clamp(s.para.nest, 1, kMaxTableNesting);
@@ -1331,7 +1338,7 @@ void Parser::handleText(QByteArrayView bytes)
             if (f->done)
                 break;
             const qsizetype semi = bytes.indexOf(';');
-            if (f->nameBytes.size() < 256)
+            if (f->nameBytes.size() < kMaxFontNameBytes)
                 f->nameBytes.append(semi < 0 ? bytes : bytes.first(semi));
             if (semi >= 0)
                 finishFont();
