@@ -414,13 +414,26 @@ void TestRtfReader::hostile()
 
 void TestRtfReader::hugePictureDropped()
 {
-    // 50 MB of hex is more picture data than is kept: the picture goes, the text stays.
-    QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip ";
-    rtf += QByteArray(50 * 1024 * 1024, '0').replace(0, 16, "89504e470d0a1a0a");
-    rtf += "}b}";
-    QTextDocument doc;
-    QVERIFY(Rtf::read(rtf, doc));
-    QCOMPARE(doc.toPlainText(), QStringLiteral("ab"));
+    // A real PNG followed by padding, which PNG readers ignore: shown while the picture is
+    // small, dropped once it is 50 MB of hex, more picture data than is kept. The text stays.
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "PNG"));
+    for (const qsizetype padding : {qsizetype(1024), qsizetype(50) * 1024 * 1024}) {
+        QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip " + png.toHex();
+        rtf += QByteArray(padding, '0');
+        rtf += "}b}";
+        QTextDocument doc;
+        QVERIFY(Rtf::read(rtf, doc));
+        const QString expected =
+            padding < 1024 * 1024
+                ? QStringLiteral("P \"a\" [image 4x4 px shown 60x60 twips] \"b\"\n")
+                : QStringLiteral("P \"ab\"\n");
+        QCOMPARE(RtfDump::document(doc), expected);
+    }
 }
 
 // Qt lays out a stretch it cannot break in quadratic time (a 1.5-million-letter word took
