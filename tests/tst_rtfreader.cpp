@@ -92,6 +92,7 @@ private Q_SLOTS:
     void hostile();
     void hugePictureDropped();
     void endlessWordGetsBreaks();
+    void hugeTableKeepsItsText();
     void pictures_data();
     void pictures();
     void golden_data();
@@ -451,6 +452,26 @@ void TestRtfReader::endlessWordGetsBreaks()
     QCOMPARE(text, expected);
     doc.setTextWidth(600);
     QVERIFY(doc.documentLayout()->documentSize().height() > 0);
+}
+
+// Past 65536 cells a table stops growing (Qt spends about 500 bytes a cell); the rest of it
+// goes into its last cell, and no text is lost.
+void TestRtfReader::hugeTableKeepsItsText()
+{
+    const QByteArray rtf = "{\\rtf1\\trowd\\cellx500\\cellx1000"
+                           + repeated("\\pard\\intbl x\\cell y\\cell\\row", 40000) + "\\pard end}";
+    QTextDocument doc;
+    QVERIFY(Rtf::read(rtf, doc));
+    const QList<QTextFrame *> frames = doc.rootFrame()->childFrames();
+    QCOMPARE(frames.size(), 1);
+    const auto *table = qobject_cast<QTextTable *>(frames.first());
+    QVERIFY(table);
+    QCOMPARE(table->columns(), 2);
+    QCOMPARE(table->rows(), 32768 + 1); // the last row holds what is past the limit
+    const QString text = doc.toPlainText();
+    QCOMPARE(text.count(u'x'), 40000);
+    QCOMPARE(text.count(u'y'), 40000);
+    QVERIFY(text.endsWith(u"end"));
 }
 
 void TestRtfReader::pictures_data()

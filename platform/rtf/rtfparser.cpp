@@ -43,6 +43,9 @@ constexpr int kMaxPictureSide = 16384;
 constexpr int kMaxTableNesting = 6;
 // Word allows 63 cells per row; more than this is not a table but an attack.
 constexpr int kMaxCellsPerRow = 1024;
+// Cells of one table; Qt spends about 500 bytes on each, so past this the rest of the table
+// goes into its last cell, cells apart by tabs and rows by paragraphs.
+constexpr int kMaxTableCells = 65536;
 // Tab stops per paragraph kept.
 constexpr int kMaxTabStops = 64;
 // Twips of indent or spacing beyond this are nonsense (that is 35 metres).
@@ -507,6 +510,7 @@ struct TableBuild
     std::shared_ptr<Table> table = std::make_shared<Table>();
     Row row;
     Cell cell;
+    int cells = 0; // cells made so far, in all rows
 };
 
 inline int clampTwips(int v)
@@ -1609,10 +1613,15 @@ void Parser::cellEnd(int level)
     }
     enterNest(level);
     TableBuild &b = m_tables.back();
+    if (b.cells >= kMaxTableCells) {
+        addChar(u'\t');
+        return;
+    }
     CellItem item;
     item.kind = CellItem::ParagraphEnd;
     item.paraStyle = shared(paragraphStyle());
     b.cell.items.push_back(std::move(item));
+    ++b.cells;
     if (int(b.row.cells.size()) < kMaxCellsPerRow) {
         b.row.cells.push_back(std::move(b.cell));
     } else {
@@ -1633,8 +1642,14 @@ void Parser::rowEnd(int level)
     }
     enterNest(level);
     TableBuild &b = m_tables.back();
-    if (!b.cell.items.empty())
+    if (b.cells >= kMaxTableCells && b.row.cells.empty()) {
+        paragraphEnd(); // past the limit: a row of the last cell's text
+        return;
+    }
+    if (!b.cell.items.empty()) {
         b.row.cells.push_back(std::move(b.cell));
+        ++b.cells;
+    }
     b.cell = Cell();
     b.row.cellRightTwips = m_rowDefs[m_tables.size()];
     b.row.cellMerge = m_rowMerges[m_tables.size()];
