@@ -15,6 +15,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -94,6 +95,9 @@ TRichEdit::TRichEdit(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
+    m_readTimer.setInterval(0);
+    connect(&m_readTimer, &QTimer::timeout, this, &TRichEdit::readOn);
+
     // A bar with nothing to scroll is shown disabled rather than hidden.
     for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()}) {
         connect(bar, &QScrollBar::rangeChanged, this, [this, bar] { syncScrollBar(bar); });
@@ -139,40 +143,80 @@ void TRichEdit::changeEvent(QEvent *event)
 
 int TRichEdit::textLength() const
 {
+    finishReading();
     return document()->characterCount() - 1;
 }
 
 bool TRichEdit::streamIn(QIODevice &device, StreamFormat format)
 {
     // Read, not mapped: a file cut short by another process while mapped would kill us.
-    const QByteArray bytes = device.readAll();
+    QByteArray bytes = device.readAll();
     // A read that stopped before the end of the stream failed.
     if (!device.atEnd())
         return false;
-    return streamIn(QByteArrayView(bytes), format);
+    return take(QByteArrayView(bytes), &bytes, format);
 }
 
 bool TRichEdit::streamIn(QByteArrayView bytes, StreamFormat format)
 {
+    return take(bytes, nullptr, format);
+}
+
+bool TRichEdit::take(QByteArrayView bytes, QByteArray *owned, StreamFormat format)
+{
     auto *doc = new QTextDocument(this);
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(font());
-    if (format == StreamFormat::RichText) {
-        if (!Rtf::read(bytes, *doc)) {
-            delete doc;
-            return false;
-        }
-    } else {
+    std::unique_ptr<Rtf::SteppedRead> rest;
+    if (format == StreamFormat::PlainText) {
         doc->setPlainText(decodePlainText(bytes));
+    } else if (!Rtf::isRtf(bytes)) {
+        delete doc;
+        return false;
+    } else if (bytes.size() <= kReadAtOnceBytes) {
+        Rtf::read(bytes, *doc);
+    } else {
+        // A long text is shown from its first screen on; the rest follows from the event loop.
+        rest = std::make_unique<Rtf::SteppedRead>(owned ? std::move(*owned) : bytes.toByteArray(),
+                                                  *doc);
+        if (rest->step(kFirstStepBytes))
+            rest.reset();
     }
     replaceDocument(doc);
+    m_reading = std::move(rest);
+    if (m_reading)
+        m_readTimer.start();
     return true;
+}
+
+void TRichEdit::readOn()
+{
+    if (!m_reading || m_reading->step(kStepBytes)) {
+        m_reading.reset();
+        m_readTimer.stop();
+    }
+}
+
+void TRichEdit::finishReading() const
+{
+    if (!m_reading)
+        return;
+    m_reading->step(std::numeric_limits<qsizetype>::max());
+    m_reading.reset();
+    m_readTimer.stop();
+}
+
+bool TRichEdit::isReading() const
+{
+    return m_reading != nullptr;
 }
 
 void TRichEdit::replaceDocument(QTextDocument *doc)
 {
     // The first document belongs to Qt's text control, which deletes it; later ones are ours.
     QPointer<QTextDocument> old = document();
+    m_reading.reset(); // it fills the old document
+    m_readTimer.stop();
     releaseFormatCache();
     ++m_documentSerial;
     setDocument(doc);
@@ -285,6 +329,7 @@ void TRichEdit::drawPage(QPainter &painter, const PrintLayout &layout, const QRe
 
 int TRichEdit::formatRange(const FormatRange &range, bool render)
 {
+    finishReading();
     if (!range.target)
         return -1;
     const int length = textLength();

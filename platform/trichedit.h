@@ -5,9 +5,13 @@
 
 #include <QRect>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <memory>
 
+namespace Rtf {
+class SteppedRead;
+}
 class QIODevice;
 class QPaintDevice;
 class QPainter;
@@ -34,6 +38,11 @@ public:
 
     // Characters in the document, paragraph ends counting one each, the last one not counted.
     int textLength() const;
+
+    // A long RTF text is shown as soon as its first part is read; the rest is read from the
+    // event loop, a piece at a time. Anything that needs the whole document finishes it first.
+    bool isReading() const;
+    void finishReading() const;
 
     // One page's request to formatRange: the device the text is laid out for, the painter that
     // draws on it, where the text goes (in twips, 1/1440 inch) and which characters.
@@ -67,6 +76,15 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Texts up to this size are read at once: 2 MB take about 0.1 s.
+    static constexpr qsizetype kReadAtOnceBytes = 2 << 20;
+    // The first screen of a longer one comes from its first 256 KB...
+    static constexpr qsizetype kFirstStepBytes = 256 << 10;
+    // ...and each later piece is small enough to keep the window responsive (about 30 ms).
+    static constexpr qsizetype kStepBytes = 512 << 10;
+
+    bool take(QByteArrayView bytes, QByteArray *owned, StreamFormat format);
+    void readOn();
     void replaceDocument(QTextDocument *document);
     void syncScrollBar(class QScrollBar *bar);
     struct PrintLayout;
@@ -75,5 +93,8 @@ private:
                          size_t first, size_t next, qreal bottom);
 
     std::unique_ptr<PrintLayout> m_printLayout;
+    // What is still to read of the document shown; the pane's content as far as callers see.
+    mutable std::unique_ptr<Rtf::SteppedRead> m_reading;
+    mutable QTimer m_readTimer;
     quint64 m_documentSerial = 0; // counts documents taken in, so a cached layout knows its own
 };

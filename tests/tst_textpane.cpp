@@ -1,4 +1,5 @@
 #include "platform/exception.h"
+#include "platform/rtf/rtfreader.h"
 #include "platform/trichedit.h"
 #include "support/testsupport.h"
 #include "viewer/textpane.h"
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void plainText();
     void failedReadKeepsTheOldText();
     void longTextIsShownWhole();
+    void veryLongTextIsShownFromItsStart();
+    void newTextWhileTheLastIsStillComingIn();
 };
 
 void TestTextPane::settings()
@@ -306,6 +309,63 @@ void TestTextPane::longTextIsShownWhole()
     QVERIFY(pane.textLength() > 500000);
     QVERIFY(pane.toPlainText().endsWith(QLatin1String("The end")));
     QVERIFY(pane.toPlainText().contains(QLatin1String("Line number 19999 of a long text")));
+}
+
+namespace {
+// An RTF text of at least `bytes`, with formatting and Cyrillic throughout.
+QByteArray longRtf(qsizetype bytes, const QByteArray &tail)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 ";
+    for (int i = 0; rtf.size() < bytes; ++i) {
+        rtf += "{\\b \\'d1\\'f2\\'f0\\'ee\\'ea\\'e0} " + QByteArray::number(i)
+               + " {\\i of a very long text}\\par\n";
+    }
+    return rtf + tail + "}";
+}
+} // namespace
+
+void TestTextPane::veryLongTextIsShownFromItsStart()
+{
+    const QByteArray rtf = longRtf(6 << 20, "The end");
+    QTextDocument whole;
+    QVERIFY(Rtf::read(rtf, whole));
+
+    ScratchCwd cwd;
+    cwd.write(QStringLiteral("huge.rtf"), rtf);
+    TRichEdit pane;
+    pane.resize(600, 400);
+    pane.show();
+    loadFromFile(pane, QStringLiteral("huge.rtf"));
+    // The first screen is there at once, the rest still coming in from the event loop.
+    QVERIFY(pane.isReading());
+    QVERIFY(pane.document()->begin().text().startsWith(QStringLiteral("Строка 0 of")));
+    QVERIFY(!pane.document()->toPlainText().endsWith(QLatin1String("The end")));
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.isReading(), 60000);
+    QCOMPARE(pane.document()->toPlainText(), whole.toPlainText());
+    QCOMPARE(pane.document()->blockCount(), whole.blockCount());
+}
+
+void TestTextPane::newTextWhileTheLastIsStillComingIn()
+{
+    const QByteArray rtf = longRtf(6 << 20, "The end");
+    QTextDocument whole;
+    QVERIFY(Rtf::read(rtf, whole));
+    ScratchCwd cwd;
+    cwd.write(QStringLiteral("huge.rtf"), rtf);
+    cwd.write(QStringLiteral("small.rtf"), kSong);
+    TRichEdit pane;
+    loadFromFile(pane, QStringLiteral("huge.rtf"));
+    QVERIFY(pane.isReading());
+    loadFromFile(pane, QStringLiteral("small.rtf"));
+    QVERIFY(!pane.isReading());
+    QTest::qWait(50);
+    QCOMPARE(pane.toPlainText(), QStringLiteral("Песня\nВторая"));
+    // Whatever needs the whole text gets it at once.
+    loadFromFile(pane, QStringLiteral("huge.rtf"));
+    QVERIFY(pane.isReading());
+    QCOMPARE(pane.textLength(), whole.characterCount() - 1);
+    QVERIFY(!pane.isReading());
+    QVERIFY(pane.toPlainText().endsWith(QLatin1String("The end")));
 }
 
 BRUMVEL_TEST_MAIN(TestTextPane)

@@ -348,8 +348,27 @@ void DocumentSink::finish(const ParaStyle &style)
     flushRun();
     if (!m_place.pendingBreak && !m_place.blockEmpty)
         applyBlockStyle(style);
-    m_place.cursor.endEditBlock();
+    if (!m_paused)
+        m_place.cursor.endEditBlock();
+    m_paused = false;
     m_finished = true;
+}
+
+void DocumentSink::pause()
+{
+    if (m_paused || m_finished)
+        return;
+    flushRun();
+    m_place.cursor.endEditBlock();
+    m_paused = true;
+}
+
+void DocumentSink::resume()
+{
+    if (!m_paused)
+        return;
+    m_place.cursor.beginEditBlock();
+    m_paused = false;
 }
 
 } // namespace Rtf

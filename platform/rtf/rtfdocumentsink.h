@@ -24,6 +24,11 @@ public:
     void table(const Table &table) override;
     void finish(const ParaStyle &style) override;
 
+    // Between two pieces of a document read in steps: what is in so far becomes visible (the
+    // edit block ends), and the next piece starts a new one.
+    void pause();
+    void resume();
+
     static QTextCharFormat charFormat(const CharStyle &style);
     static QTextBlockFormat blockFormat(const ParaStyle &style);
 
@@ -57,6 +62,7 @@ private:
     bool m_haveBlockFormat = false;
     bool m_haveFormat = false;
     bool m_finished = false;
+    bool m_paused = false;
     int m_images = 0;
 };
 

@@ -526,7 +526,10 @@ public:
         , m_sink(sink)
     {
     }
-    void run();
+    // Reads on until the input has been read up to `until` or the document has ended; true
+    // once it has ended.
+    bool run(qsizetype until = std::numeric_limits<qsizetype>::max());
+    qsizetype position() const { return m_tokens.position(); }
 
 private:
     GroupState &st() { return m_stack.back(); }
@@ -623,24 +626,29 @@ private:
     quint64 m_generation = 1;
     quint64 m_preparedGeneration = 0;
     bool m_bodyOpen = false; // the body's last paragraph has content not yet ended
+    bool m_started = false;  // the root group is open
+    bool m_ended = false;
     mutable Codepages m_codepages;
 };
 
-void Parser::run()
+bool Parser::run(qsizetype until)
 {
-    m_stack.reserve(64);
-    m_stack.emplace_back();
+    if (m_ended)
+        return true;
+    if (m_stack.empty()) {
+        m_stack.reserve(64);
+        m_stack.emplace_back();
+    }
     // The caller checked "{\rtf"; the first '{' opens the root group.
-    bool started = false;
-    for (;;) {
+    while (m_tokens.position() < until) {
         const Token t = m_tokens.next();
         switch (t.type) {
         case Token::End:
             finishDocument();
-            return;
+            return m_ended = true;
         case Token::GroupOpen:
-            if (!started) {
-                started = true;
+            if (!m_started) {
+                m_started = true;
                 break; // the root group uses the bottom state
             }
             handleGroupOpen();
@@ -653,7 +661,7 @@ void Parser::run()
             if (m_stack.size() == 1) {
                 // The root group is closed: anything after it is not part of the document.
                 finishDocument();
-                return;
+                return m_ended = true;
             }
             handleGroupClose();
             break;
@@ -749,6 +757,7 @@ void Parser::run()
             break;
         }
     }
+    return false;
 }
 
 std::shared_ptr<const CharStyle> Parser::shared(const CharStyle &style)
@@ -1832,6 +1841,32 @@ bool parse(QByteArrayView data, Sink &sink)
     Parser parser(data, sink);
     parser.run();
     return true;
+}
+
+struct StepParser::Impl
+{
+    Impl(QByteArrayView data, Sink &sink)
+        : parser(data, sink)
+    {
+    }
+    Parser parser;
+};
+
+StepParser::StepParser(QByteArrayView data, Sink &sink)
+    : m_impl(std::make_unique<Impl>(data, sink))
+{
+}
+
+StepParser::~StepParser() = default;
+
+bool StepParser::runUntil(qsizetype until)
+{
+    return m_impl->parser.run(until);
+}
+
+qsizetype StepParser::position() const
+{
+    return m_impl->parser.position();
 }
 
 } // namespace Rtf

@@ -150,6 +150,7 @@ int check(const QString &root)
                 report(path, "not read as RTF");
                 continue;
             }
+            pane.finishReading();
             if (pane.document()->toRawText().contains(QChar::ReplacementCharacter))
                 report(path, "text holds a replacement character");
         }
@@ -177,6 +178,7 @@ int run(const QStringList &args)
         && (args[0] == QLatin1String("text") || args[0] == QLatin1String("dump"))) {
         TRichEdit pane;
         loadFromFile(pane, args[1]);
+        pane.finishReading(); // a long text is otherwise still coming in
         if (args[0] == QLatin1String("text")) {
             write(stdout, paneText(*pane.document()));
         } else {
