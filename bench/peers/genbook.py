@@ -7,37 +7,17 @@ usage: genbook.py SIZE_IN_MB OUT.rtf"""
 import glob, os, sys
 
 here = os.path.dirname(os.path.abspath(__file__))
-lyrics = os.path.join(here, "..", "..", "tools", "lyrics")
-
-
-def hexes(text):
-    out = []
-    for ch in text:
-        if ch in "\\{}":
-            out.append("\\" + ch)
-        elif ord(ch) < 128:
-            out.append(ch)
-        else:
-            out.extend("\\'%02x" % b for b in ch.encode("cp1251", "replace"))
-    return "".join(out)
-
-
-def unicode_escapes(text):
-    out = []
-    for ch in text:
-        if ch in "\\{}":
-            out.append("\\" + ch)
-        elif ord(ch) < 128:
-            out.append(ch)
-        else:
-            out.append("\\u%d?" % ord(ch))
-    return "".join(out)
+tools = os.path.join(here, "..", "..", "tools")
+lyrics = os.path.join(tools, "lyrics")
+sys.path.insert(0, tools)
+from mkdata import escape_1251  # noqa: E402  the data set's own escaping
+from mkdata import escape_unicode  # noqa: E402
 
 
 def song_rtf(path):
     lines = open(path, encoding="utf-8").read().split("\n")
     title, body = lines[0], lines[2:]
-    parts = ["\\pard\\qc\\sb240\\sa120\\b\\f0\\fs32\\cf1 " + hexes(title) + "\\b0\\fs24\\cf0\\par\n"]
+    parts = ["\\pard\\qc\\sb240\\sa120\\b\\f0\\fs32\\cf1 " + escape_1251(title) + "\\b0\\fs24\\cf0\\par\n"]
     refrain = False
     for line in body:
         if line == "[Припев]":
@@ -48,9 +28,9 @@ def song_rtf(path):
             parts.append("\\pard\\par\n")
             continue
         if refrain:
-            parts.append("\\pard\\li360\\f1\\i " + unicode_escapes(line) + "\\i0\\par\n")
+            parts.append("\\pard\\li360\\f1\\i " + escape_unicode(line, False) + "\\i0\\par\n")
         else:
-            parts.append("\\pard\\f1 " + hexes(line) + "\\par\n")
+            parts.append("\\pard\\f1 " + escape_1251(line) + "\\par\n")
     return "".join(parts)
 
 
