@@ -18,14 +18,16 @@ mkdir -p build-fuzz/crashes
 for target in fuzz_rtfreader fuzz_load; do
     corpus=build-fuzz/corpus-$target
     mkdir -p "$corpus"
+    before=$(ls build-fuzz/crashes | wc -l)
     echo "== $target for ${secs}s"
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     build-fuzz/bin/$target -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
         -max_len=262144 -dict=fuzz/rtf.dict -print_final_stats=1 \
         -artifact_prefix=build-fuzz/crashes/$target- "$corpus" "${seeds[@]}" 2>&1 |
         grep -E "^#[0-9]+ *(DONE|INITED)|ERROR|SUMMARY|stat::number_of_executed_units|Test unit written" || true
-    if ls build-fuzz/crashes/$target-* >/dev/null 2>&1; then
-        echo "$target found a crash: build-fuzz/crashes/"; exit 1
+    # Only what this run found counts; older finds stay for whoever is fixing them.
+    if [ "$(ls build-fuzz/crashes | wc -l)" -gt "$before" ]; then
+        echo "$target found a crash or hang: see the newest files in build-fuzz/crashes/"; exit 1
     fi
 done
 echo "== fuzzing found nothing"
