@@ -85,6 +85,7 @@ private Q_SLOTS:
     void tokenizer();
     void reader_data();
     void reader();
+    void decodingLeavesNothingBehind();
     void notRtfLeavesDocumentAlone();
     void defaultFontKept();
     void documentFormats();
@@ -256,6 +257,15 @@ void TestRtfReader::reader()
     QFETCH(QByteArray, rtf);
     QFETCH(QString, expected);
     QCOMPARE(recorded(rtf), expected);
+}
+
+// The same converters serve every document: what one leaves behind must not show in the next.
+void TestRtfReader::decodingLeavesNothingBehind()
+{
+    QCOMPARE(recorded("{\\rtf1{\\fonttbl{\\f0\\fcharset128 M;}}\\f0 a\\'82}"),
+             QStringLiteral("{font=M}\"a\\ufffd\""));
+    QCOMPARE(recorded("{\\rtf1{\\fonttbl{\\f0\\fcharset128 M;}}\\f0 \\'83\\'41}"),
+             QStringLiteral("{font=M}\"ア\""));
 }
 
 void TestRtfReader::notRtfLeavesDocumentAlone()
@@ -579,6 +589,15 @@ void TestRtfReader::fuzzFinds()
     doc.setTextWidth(600);
     QVERIFY(doc.documentLayout()->documentSize().height() > 0);
     QVERIFY(!doc.toPlainText().trimmed().isEmpty());
+    // Nothing of one read may leak into the next, nor may reading in steps change the text.
+    QTextDocument again;
+    QVERIFY(Rtf::read(data, again));
+    QCOMPARE(again.toPlainText(), doc.toPlainText());
+    QTextDocument stepped;
+    Rtf::SteppedRead reader(data, stepped);
+    while (!reader.step(7)) {
+    }
+    QCOMPARE(stepped.toPlainText(), doc.toPlainText());
 }
 
 QTEST_MAIN(TestRtfReader)

@@ -150,10 +150,7 @@ Codepages::Converter *Codepages::converter(int codepage)
         names[2] = "ibm-" + QByteArray::number(codepage);
         names[3] = "x-mac-" + QByteArray::number(codepage);
         for (const QByteArray &n : names) {
-            // Stateless: a lead byte cut off at the end of a piece is an error, not carried over.
-            auto d =
-                std::make_unique<QStringDecoder>(n.constData(), QStringConverter::Flag::Stateless);
-            if (!d->isValid())
+            if (!QStringDecoder(n.constData()).isValid())
                 continue;
             found = std::make_unique<Converter>();
             // Learn the byte-to-character map when every byte stands for one character, so
@@ -174,7 +171,7 @@ Codepages::Converter *Codepages::converter(int codepage)
             }
             single = single && undefined < kMaxUndefinedBytes;
             found->singleByte = single;
-            found->decoder = std::move(d);
+            found->name = n;
             break;
         }
     }
@@ -209,11 +206,12 @@ QString Codepages::decode(int codepage, QByteArrayView bytes)
             *o++ = cv->map[static_cast<unsigned char>(c)];
         return out;
     }
-    QStringDecoder *d = cv->decoder.get();
-    QString out = d->decode(bytes);
-    if (d->hasError() && !out.endsWith(QChar(QChar::ReplacementCharacter)))
+    // A fresh decoder for each piece: resetState() does not clear what an ICU converter holds
+    // of a cut-off character, which then leaked into the next document read.
+    QStringDecoder d(cv->name.constData(), QStringConverter::Flag::Stateless);
+    QString out = d.decode(bytes);
+    if (d.hasError() && !out.endsWith(QChar(QChar::ReplacementCharacter)))
         out.append(QChar(QChar::ReplacementCharacter)); // a lead byte with no trail
-    d->resetState();
     return out;
 }
 

@@ -37,7 +37,7 @@ public:
 private:
     struct Converter
     {
-        std::unique_ptr<QStringDecoder> decoder;
+        QByteArray name; // the converter's name; multi-byte pieces get a fresh decoder each
         bool singleByte = false;
         char16_t map[256] = {}; // for single-byte code pages, learnt from the decoder
     };
