@@ -120,22 +120,34 @@ QTextBlockFormat DocumentSink::blockFormat(const ParaStyle &style)
         else
             f.setLineHeight(-style.lineSpacing / kTwipsPerPixel, QTextBlockFormat::FixedHeight);
     }
-    if (!style.tabs.isEmpty()) {
-        QList<QTextOption::Tab> tabs;
-        for (const TabStop &t : style.tabs) {
-            QTextOption::TabType type = QTextOption::LeftTab;
-            if (t.kind == TabStop::Right)
-                type = QTextOption::RightTab;
-            else if (t.kind == TabStop::Center)
-                type = QTextOption::CenterTab;
-            else if (t.kind == TabStop::Decimal)
-                type = QTextOption::DelimiterTab;
-            tabs.append(
-                QTextOption::Tab(t.twips / kTwipsPerPixel, type,
-                                 type == QTextOption::DelimiterTab ? QChar(u'.') : QChar()));
-        }
-        f.setTabPositions(tabs);
+    // RTF measures tab stops from the paragraph's left edge, Qt from where the line starts:
+    // the first line starts at the left indent plus the first-line indent. A hanging first line
+    // also stops at the left indent, as a list item's bullet is followed by its text there.
+    const int lineStart = style.leftTwips + style.firstLineTwips;
+    QList<QTextOption::Tab> tabs;
+    for (const TabStop &t : style.tabs) {
+        if (t.twips <= lineStart)
+            continue;
+        QTextOption::TabType type = QTextOption::LeftTab;
+        if (t.kind == TabStop::Right)
+            type = QTextOption::RightTab;
+        else if (t.kind == TabStop::Center)
+            type = QTextOption::CenterTab;
+        else if (t.kind == TabStop::Decimal)
+            type = QTextOption::DelimiterTab;
+        tabs.append(QTextOption::Tab((t.twips - lineStart) / kTwipsPerPixel, type,
+                                     type == QTextOption::DelimiterTab ? QChar(u'.') : QChar()));
     }
+    if (style.firstLineTwips < 0) {
+        const qreal hanging = -style.firstLineTwips / kTwipsPerPixel;
+        const auto at =
+            std::find_if(tabs.begin(), tabs.end(),
+                         [hanging](const QTextOption::Tab &t) { return t.position >= hanging; });
+        if (at == tabs.end() || at->position != hanging)
+            tabs.insert(at, QTextOption::Tab(hanging, QTextOption::LeftTab));
+    }
+    if (!tabs.isEmpty())
+        f.setTabPositions(tabs);
     if (style.keepTogether)
         f.setNonBreakableLines(true);
     if (style.pageBreakBefore)
