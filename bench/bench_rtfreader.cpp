@@ -23,12 +23,14 @@ namespace {
 // The pane's width in pixels when the window is maximized on a common screen.
 constexpr int kPaneWidth = 1200;
 
-QByteArray cp1251(const QString &s) {
+QByteArray cp1251(const QString &s)
+{
     QStringEncoder enc("windows-1251");
     return enc.encode(s);
 }
 
-QByteArray hexEscaped(const QByteArray &bytes) {
+QByteArray hexEscaped(const QByteArray &bytes)
+{
     QByteArray out;
     out.reserve(bytes.size() * 4);
     for (char c : bytes) {
@@ -45,7 +47,8 @@ QByteArray hexEscaped(const QByteArray &bytes) {
 
 // A book of songs as an office suite writes it: a title, verses, a chorus in italics,
 // Cyrillic as \'hh escapes in a charset-204 font, some \u, colours and sizes.
-QByteArray book(qsizetype bytes) {
+QByteArray book(qsizetype bytes)
+{
     static const QString lines[] = {
         QStringLiteral("Над рекою тихий вечер, над водой туман плывёт,"),
         QStringLiteral("Старый мост над тёмной бездной снова песню нам поёт."),
@@ -76,7 +79,8 @@ QByteArray book(qsizetype bytes) {
 }
 
 // Each book is made on first use only, so a stage run alone holds only its own in memory.
-const QByteArray &bookOf(qsizetype mb) {
+const QByteArray &bookOf(qsizetype mb)
+{
     if (mb == 1) {
         static const QByteArray one = book(1 << 20);
         return one;
@@ -85,19 +89,22 @@ const QByteArray &bookOf(qsizetype mb) {
     return twenty;
 }
 
-double peakMb() {
+double peakMb()
+{
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_maxrss) / 1024.0;
 }
 
-void report(benchmark::State &state, qsizetype bytes) {
+void report(benchmark::State &state, qsizetype bytes)
+{
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
     state.counters["peak_MB"] = peakMb();
     state.counters["file_MB"] = double(bytes) / (1 << 20);
 }
 
-class NullSink final : public Rtf::Sink {
+class NullSink final : public Rtf::Sink
+{
 public:
     qsizetype chars = 0;
     void text(QStringView t, const Rtf::CharStyle &) override { chars += t.size(); }
@@ -108,8 +115,10 @@ public:
 };
 
 // The runs the reader produced, decoded and with their Qt formats already made.
-struct Runs final : public Rtf::Sink {
-    struct Run {
+struct Runs final : public Rtf::Sink
+{
+    struct Run
+    {
         QString text;
         int format;
     };
@@ -119,7 +128,8 @@ struct Runs final : public Rtf::Sink {
     Rtf::CharStyle last;
     bool haveLast = false;
 
-    void text(QStringView t, const Rtf::CharStyle &s) override {
+    void text(QStringView t, const Rtf::CharStyle &s) override
+    {
         if (!haveLast || !(s == last)) {
             charFormats.append(Rtf::DocumentSink::charFormat(s));
             last = s;
@@ -127,7 +137,8 @@ struct Runs final : public Rtf::Sink {
         }
         items.emplace_back(Run{t.toString(), int(charFormats.size()) - 1});
     }
-    void paragraphEnd(const Rtf::ParaStyle &s) override {
+    void paragraphEnd(const Rtf::ParaStyle &s) override
+    {
         blockFormats.append(Rtf::DocumentSink::blockFormat(s));
         items.emplace_back(int(blockFormats.size()) - 1);
     }
@@ -136,7 +147,8 @@ struct Runs final : public Rtf::Sink {
     void finish(const Rtf::ParaStyle &) override {}
 };
 
-void BM_Tokenizer(benchmark::State &state) {
+void BM_Tokenizer(benchmark::State &state)
+{
     const QByteArray &data = bookOf(state.range(0));
     for (auto _ : state) {
         Rtf::Tokenizer t(data);
@@ -148,7 +160,8 @@ void BM_Tokenizer(benchmark::State &state) {
     report(state, data.size());
 }
 
-void BM_ReaderNullSink(benchmark::State &state) {
+void BM_ReaderNullSink(benchmark::State &state)
+{
     const QByteArray &data = bookOf(state.range(0));
     for (auto _ : state) {
         NullSink sink;
@@ -158,7 +171,8 @@ void BM_ReaderNullSink(benchmark::State &state) {
     report(state, data.size());
 }
 
-void BM_ReaderDocument(benchmark::State &state) {
+void BM_ReaderDocument(benchmark::State &state)
+{
     const QByteArray &data = bookOf(state.range(0));
     for (auto _ : state) {
         QTextDocument doc;
@@ -172,7 +186,8 @@ void BM_ReaderDocument(benchmark::State &state) {
 }
 
 // The floor: the same runs, already decoded, inserted through one cursor in one edit block.
-void BM_BareInsertion(benchmark::State &state) {
+void BM_BareInsertion(benchmark::State &state)
+{
     const QByteArray &data = bookOf(state.range(0));
     Runs runs;
     Rtf::parse(data, runs);
@@ -204,7 +219,8 @@ void BM_BareInsertion(benchmark::State &state) {
     report(state, data.size());
 }
 
-void BM_Layout(benchmark::State &state) {
+void BM_Layout(benchmark::State &state)
+{
     const QByteArray &data = bookOf(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -220,7 +236,8 @@ void BM_Layout(benchmark::State &state) {
     report(state, data.size());
 }
 
-QByteArray song() {
+QByteArray song()
+{
     QFile f(QStringLiteral(BRUMVEL_SOURCE_DIR "/data/text/1989brumvel/14.rtf"));
     QByteArray data;
     if (f.open(QIODevice::ReadOnly))
@@ -228,7 +245,8 @@ QByteArray song() {
     return data.isEmpty() ? book(3 * 1024) : data;
 }
 
-QFont paneFont() {
+QFont paneFont()
+{
     QFont font(QStringLiteral("Lucida Console"));
     font.setPixelSize(13);
     font.setStyleHint(QFont::Monospace);
@@ -236,7 +254,8 @@ QFont paneFont() {
 }
 
 // The song of BM_SongToLayout read into a document, without layout: the reader's share.
-void BM_SongRead(benchmark::State &state) {
+void BM_SongRead(benchmark::State &state)
+{
     const QByteArray data = song();
     const QFont font = paneFont();
     for (auto _ : state) {
@@ -250,7 +269,8 @@ void BM_SongRead(benchmark::State &state) {
 
 // A typical (3 KB, the median) song of the data set, from its bytes to a document laid out at the
 // pane's width.
-void BM_SongToLayout(benchmark::State &state) {
+void BM_SongToLayout(benchmark::State &state)
+{
     const QByteArray data = song();
     const QFont font = paneFont();
     for (auto _ : state) {
@@ -279,7 +299,8 @@ BENCHMARK(BM_SongToLayout)
         return *std::min_element(v.begin(), v.end());
     });
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // fonts, for layout
