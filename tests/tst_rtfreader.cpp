@@ -43,6 +43,9 @@ QString tokens(const QByteArray &input)
         case Rtf::Token::HexByte:
             out << QStringLiteral("x%1").arg(k.byte, 2, 16, QChar(u'0'));
             break;
+        case Rtf::Token::HexRun:
+            out << QStringLiteral("hex(%1)").arg(QString::fromLatin1(k.data.toByteArray().toHex()));
+            break;
         case Rtf::Token::Text:
             out << u'"' + QString::fromLatin1(k.data) + u'"';
             break;
@@ -51,6 +54,11 @@ QString tokens(const QByteArray &input)
             break;
         }
     }
+}
+
+QByteArray repeated(const char *piece, int times)
+{
+    return QByteArray(piece).repeated(times);
 }
 
 QString recorded(const QByteArray &rtf)
@@ -92,6 +100,7 @@ private Q_SLOTS:
     void hostile_data();
     void hostile();
     void hugePictureDropped();
+    void hexEscapesAreNotPictureData();
     void endlessWordGetsBreaks();
     void hugeTableKeepsItsText();
     void pictures_data();
@@ -109,7 +118,17 @@ void TestRtfReader::tokenizer_data()
     QTest::newRow("word, param, delimiter space eaten")
         << QByteArray("{\\b1 x\\fs-24y}") << QStringLiteral("{ \\b1 \"x\" \\fs-24 \"y\" }");
     QTest::newRow("symbols and hex")
-        << QByteArray("\\~\\'e9\\'E9\\{") << QStringLiteral("\\~ xe9 xe9 \\{");
+        << QByteArray("\\~\\'e9\\'E9\\{\\'e9") << QStringLiteral("\\~ hex(e9e9) \\{ xe9");
+    QTest::newRow("hex escapes in a row are one run")
+        << QByteArray("\\'cf\\'F0\\'e8x\\'c4\\'c4")
+        << QStringLiteral("hex(cff0e8) \"x\" hex(c4c4)");
+    QTest::newRow("a run stops before a malformed escape")
+        << QByteArray("\\'c4\\'c4\\'a\\'c4\\'e\\'zz\\'c4\\'c4\\'")
+        << QStringLiteral("hex(c4c4) x0a xc4 x0e \"zz\" hex(c4c4)");
+    QTest::newRow("a long run is cut in pieces")
+        << repeated("\\'41", 300)
+        << QStringLiteral("hex(%1) hex(%2)")
+               .arg(QStringLiteral("41").repeated(256), QStringLiteral("41").repeated(44));
     QTest::newRow("newlines are not text")
         << QByteArray("ab\r\ncd") << QStringLiteral("\"ab\" \"cd\"");
     QTest::newRow("backslash newline is par")
@@ -209,6 +228,12 @@ void TestRtfReader::reader_data()
         << QByteArray("{\\rtf1\\u1044?\\u1086?\\u-1?x}") << QStringLiteral("\"До\\ufffdx\"");
     QTest::newRow("uc2 skips two, hex counts as one")
         << QByteArray("{\\rtf1\\uc2\\u1044\\'3f\\'3fx}") << QStringLiteral("\"Дx\"");
+    QTest::newRow("a skip ends inside a run of hex")
+        << QByteArray("{\\rtf1\\ansicpg1251\\uc2\\u1044\\'3f\\'3f\\'c4\\'ee\\'ec}")
+        << QStringLiteral("\"ДДом\"");
+    QTest::newRow("a run of hex longer than a token")
+        << QByteArray("{\\rtf1\\ansicpg1251 " + repeated("\\'c4", 600) + "}")
+        << u'"' + QString(600, u'Д') + u'"';
     QTest::newRow("uc0 skips nothing")
         << QByteArray("{\\rtf1\\uc0\\u1044 x}") << QStringLiteral("\"Дx\"");
     QTest::newRow("uc is per group")
@@ -315,11 +340,6 @@ QString plainText(const QByteArray &rtf)
     if (!Rtf::read(rtf, doc))
         return QStringLiteral("<not rtf>");
     return doc.toPlainText();
-}
-
-QByteArray repeated(const char *piece, int times)
-{
-    return QByteArray(piece).repeated(times);
 }
 
 void TestRtfReader::hostile_data()
@@ -445,6 +465,24 @@ void TestRtfReader::hugePictureDropped()
                 : QStringLiteral("P \"ab\"\n");
         QCOMPARE(RtfDump::document(doc), expected);
     }
+}
+
+void TestRtfReader::hexEscapesAreNotPictureData()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "PNG"));
+    const QByteArray hex = png.toHex();
+    // A run of escapes in the middle of the hex, and a lone one: neither is picture data.
+    const QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip " + hex.first(10) + "\\'ff\\'ff\\'ff"
+                           + hex.sliced(10, 10) + "\\'ff" + hex.sliced(20) + "}b}";
+    QTextDocument doc;
+    QVERIFY(Rtf::read(rtf, doc));
+    QCOMPARE(RtfDump::document(doc),
+             QStringLiteral("P \"a\" [image 4x4 px shown 60x60 twips] \"b\"\n"));
 }
 
 // Qt lays out a stretch it cannot break in quadratic time (a 1.5-million-letter word took

@@ -440,40 +440,55 @@ constexpr auto kWords = std::to_array<Word>({
 });
 static_assert(std::is_sorted(kWords.begin(), kWords.end(), wordLess));
 
-// Where the words of each first letter start in kWords, so a look-up searches a few only.
-constexpr auto kFirstLetter = [] {
-    std::array<unsigned short, 27> t{};
-    size_t w = 0;
-    for (int c = 0; c < 26; ++c) {
-        t[size_t(c)] = static_cast<unsigned short>(w);
-        while (w < kWords.size() && kWords[w].name[0] == 'a' + c)
-            ++w;
+constexpr unsigned wordHash(const char *d, size_t n)
+{
+    unsigned h = 2166136261u; // FNV-1a
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(d[i])) * 16777619u;
+    return h;
+}
+
+// An open-addressed hash of kWords (index + 1, 0 = empty): a control word is looked up for
+// nearly every token that is not text, and hashing beats a binary search over strings.
+constexpr size_t kWordSlots = [] {
+    size_t n = 1;
+    while (n < kWords.size() * 3)
+        n *= 2;
+    return n;
+}();
+constexpr auto kWordTable = [] {
+    std::array<unsigned short, kWordSlots> t{};
+    for (size_t w = 0; w < kWords.size(); ++w) {
+        size_t slot = wordHash(kWords[w].name.data(), kWords[w].name.size()) & (kWordSlots - 1);
+        while (t[slot] != 0)
+            slot = (slot + 1) & (kWordSlots - 1);
+        t[slot] = static_cast<unsigned short>(w + 1);
     }
-    t[26] = static_cast<unsigned short>(kWords.size());
     return t;
 }();
 
 const Word *findWord(QByteArrayView name)
 {
-    if (name.isEmpty() || name[0] < 'a' || name[0] > 'z')
+    if (name.isEmpty())
         return nullptr;
-    const std::string_view key(name.data(), size_t(name.size()));
-    const int c = name[0] - 'a';
-    const auto first = kWords.begin() + kFirstLetter[size_t(c)];
-    const auto last = kWords.begin() + kFirstLetter[size_t(c) + 1];
+    const size_t n = size_t(name.size());
+    const char *d = name.data();
+    size_t slot = wordHash(d, n) & (kWordSlots - 1);
     // Names are short: comparing them inline beats a call to memcmp for each probe.
-    const auto less = [](std::string_view a, std::string_view b) {
-        const size_t n = std::min(a.size(), b.size());
-        for (size_t i = 0; i < n; ++i)
-            if (a[i] != b[i])
-                return a[i] < b[i];
-        return a.size() < b.size();
-    };
-    const auto it = std::lower_bound(
-        first, last, key, [&](const Word &w, std::string_view k) { return less(w.name, k); });
-    if (it == last || less(key, it->name))
-        return nullptr;
-    return &*it;
+    for (;;) {
+        const unsigned short e = kWordTable[slot];
+        if (e == 0)
+            return nullptr;
+        const Word &w = kWords[e - 1u];
+        if (w.name.size() == n) {
+            size_t i = 0;
+            while (i < n && w.name[i] == d[i])
+                ++i;
+            if (i == n)
+                return &w;
+        }
+        slot = (slot + 1) & (kWordSlots - 1);
+    }
 }
 
 // \sN, \csN, \dsN and \tsN number styles apart: one key per kind and number.
@@ -535,6 +550,7 @@ private:
     GroupState &st() { return m_stack.back(); }
 
     void handleWord(const Token &t);
+    void handleHexByte(char c);
     void apply(const Word &w, int param, bool hasParam);
     void handleText(QByteArrayView bytes);
     void handleGroupClose();
@@ -711,23 +727,21 @@ bool Parser::run(qsizetype until)
             }
             break;
         case Token::HexByte:
-            if (m_preparedGeneration == m_generation && m_skip == 0) {
-                // Most common in Cyrillic text: another byte of a run already checked.
-                m_bytes.push_back(char(t.byte));
-                break;
-            }
-            if (m_skip > 0) {
-                --m_skip;
-                break;
-            }
-            if (st().dest == Dest::Picture) {
-                break; // hex escapes are not picture data
-            }
-            {
-                const char c = char(t.byte);
-                handleText(QByteArrayView(&c, 1));
+            handleHexByte(char(t.byte));
+            break;
+        case Token::HexRun: {
+            const char *b = t.data.data();
+            const qsizetype len = t.data.size();
+            for (qsizetype i = 0; i < len; ++i) {
+                if (m_preparedGeneration == m_generation && m_skip == 0) {
+                    // The rest of the run needs no more checks than one byte would.
+                    m_bytes.append(b + i, size_t(len - i));
+                    break;
+                }
+                handleHexByte(b[i]);
             }
             break;
+        }
         case Token::Text:
             if (m_preparedGeneration == m_generation && m_skip == 0) {
                 m_bytes.append(t.data.data(), size_t(t.data.size()));
@@ -758,6 +772,22 @@ bool Parser::run(qsizetype until)
         }
     }
     return false;
+}
+
+void Parser::handleHexByte(char c)
+{
+    if (m_preparedGeneration == m_generation && m_skip == 0) {
+        // Most common in Cyrillic text: another byte of a run already checked.
+        m_bytes.push_back(c);
+        return;
+    }
+    if (m_skip > 0) {
+        --m_skip;
+        return;
+    }
+    if (st().dest == Dest::Picture)
+        return; // hex escapes are not picture data
+    handleText(QByteArrayView(&c, 1));
 }
 
 std::shared_ptr<const CharStyle> Parser::shared(const CharStyle &style)

@@ -1,7 +1,12 @@
 #include "platform/rtf/rtftokenizer.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 // No RTF control word is longer; anything longer is garbage and must not match a real word.
@@ -16,6 +21,38 @@ constexpr auto kStopsText = [] {
     return t;
 }();
 
+// Where the text run starting at d[pos] ends: the first of \, {, }, CR, LF at or after pos, or n.
+inline qsizetype textEnd(const char *d, qsizetype pos, qsizetype n)
+{
+#if defined(__SSE2__)
+    // Between escaped words text is a space or two: look at those bytes one by one first.
+    for (const qsizetype near = std::min(pos + 4, n); pos < near; ++pos) {
+        if (kStopsText[static_cast<unsigned char>(d[pos])])
+            return pos;
+    }
+    // Then sixteen bytes at a time, as plain text can be long.
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (pos + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + pos));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, open)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, cr)),
+                                      _mm_cmpeq_epi8(v, lf)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0)
+            return pos + __builtin_ctz(unsigned(mask));
+        pos += 16;
+    }
+#endif
+    while (pos < n && !kStopsText[static_cast<unsigned char>(d[pos])])
+        ++pos;
+    return pos;
+}
+
 inline bool isLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -24,15 +61,21 @@ inline bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
+// The value of a hex digit, or -1.
+constexpr auto kHexValue = [] {
+    std::array<signed char, 256> t{};
+    t.fill(-1);
+    for (int i = 0; i < 10; ++i)
+        t[size_t('0' + i)] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) {
+        t[size_t('a' + i)] = static_cast<signed char>(10 + i);
+        t[size_t('A' + i)] = static_cast<signed char>(10 + i);
+    }
+    return t;
+}();
 inline int hexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return kHexValue[static_cast<unsigned char>(c)];
 }
 } // namespace
 
@@ -61,8 +104,7 @@ Token Tokenizer::next()
         }
         if (c != '\\') {
             const qsizetype start = m_pos;
-            while (m_pos < n && !kStopsText[static_cast<unsigned char>(d[m_pos])])
-                ++m_pos;
+            m_pos = textEnd(d, m_pos + 1, n);
             t.type = Token::Text;
             t.data = m_data.sliced(start, m_pos - start);
             return t;
@@ -118,6 +160,29 @@ Token Tokenizer::next()
             return t;
         }
         if (s == '\'') {
+            // Cyrillic text is mostly \'hh escapes in a row: one token for all of them.
+            qsizetype p = m_pos - 1;
+            int count = 0;
+            while (count < kMaxHexRun && p + 3 < n && d[p] == '\\' && d[p + 1] == '\'') {
+                const int hi = hexValue(d[p + 2]);
+                const int lo = hexValue(d[p + 3]);
+                if ((hi | lo) < 0)
+                    break;
+                m_hexRun[size_t(count++)] = static_cast<char>(hi * 16 + lo);
+                p += 4;
+            }
+            if (count > 0) {
+                m_pos = p;
+                if (count == 1) {
+                    t.type = Token::HexByte;
+                    t.byte = static_cast<unsigned char>(m_hexRun[0]);
+                } else {
+                    t.type = Token::HexRun;
+                    t.data = QByteArrayView(m_hexRun.data(), count);
+                }
+                return t;
+            }
+            // A malformed escape: at most one hex digit.
             ++m_pos;
             int value = 0;
             int digits = 0;

@@ -1,7 +1,10 @@
 #pragma once
-// Splits an RTF byte buffer into tokens without copying: every view points into the buffer.
+// Splits an RTF byte buffer into tokens without copying: every view points into the buffer, but
+// for a HexRun's decoded bytes, which live in the tokenizer until its next call.
 
 #include <QByteArrayView>
+
+#include <array>
 
 namespace Rtf {
 
@@ -14,7 +17,8 @@ struct Token
         GroupClose,
         ControlWord,   // word, optional param
         ControlSymbol, // symbol
-        HexByte,       // byte, from \'hh
+        HexByte,       // byte, from \'hh (or \'h)
+        HexRun,        // data: the bytes of two or more consecutive \'hh, decoded
         Text,          // data: bytes up to the next \, {, }, CR or LF
         Binary,        // data: the payload of \binN
     };
@@ -38,9 +42,13 @@ public:
     Token next();
     qsizetype position() const { return m_pos; }
 
+    // A longer run of escapes is handed out as several HexRun tokens.
+    static constexpr int kMaxHexRun = 256;
+
 private:
     QByteArrayView m_data;
     qsizetype m_pos = 0;
+    std::array<char, kMaxHexRun> m_hexRun;
 };
 
 } // namespace Rtf
