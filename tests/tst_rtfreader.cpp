@@ -443,16 +443,23 @@ void TestRtfReader::hostile()
     QCOMPARE(text, expected);
 }
 
-void TestRtfReader::hugePictureDropped()
+// A 4 x 4 red PNG, as a picture group's data.
+static QByteArray redSquarePng()
 {
-    // A real PNG followed by padding, which PNG readers ignore: shown while the picture is
-    // small, dropped once it is 50 MB of hex, more picture data than is kept. The text stays.
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::red);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    QVERIFY(image.save(&buffer, "PNG"));
+    return image.save(&buffer, "PNG") ? png : QByteArray();
+}
+
+void TestRtfReader::hugePictureDropped()
+{
+    // A real PNG followed by padding, which PNG readers ignore: shown while the picture is
+    // small, dropped once it is 50 MB of hex, more picture data than is kept. The text stays.
+    const QByteArray png = redSquarePng();
+    QVERIFY(!png.isEmpty());
     for (const qsizetype padding : {qsizetype(1024), qsizetype(50) * 1024 * 1024}) {
         QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip " + png.toHex();
         rtf += QByteArray(padding, '0');
@@ -469,12 +476,8 @@ void TestRtfReader::hugePictureDropped()
 
 void TestRtfReader::hexEscapesAreNotPictureData()
 {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(image.save(&buffer, "PNG"));
+    const QByteArray png = redSquarePng();
+    QVERIFY(!png.isEmpty());
     const QByteArray hex = png.toHex();
     // A run of escapes in the middle of the hex, and a lone one: neither is picture data.
     const QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip " + hex.first(10) + "\\'ff\\'ff\\'ff"
