@@ -21,7 +21,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     , m_ui(std::make_unique<Ui_TAboutBox>())
 {
     // The resources live in a static library: without a reference the linker drops them.
-    Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(about);
     m_ui->setupUi(this);
     Panel1 = m_ui->Panel1;
     Image1 = m_ui->Image1;

@@ -30,6 +30,8 @@ TForm1::TForm1(QWidget *parent)
 {
     if (!Form1)
         Form1 = this;
+    // The icon lives in a static library: without a reference the linker drops it.
+    Q_INIT_RESOURCE(songbook);
     m_ui->setupUi(this);
     RE = m_ui->RE;
     StatusBar1 = m_ui->StatusBar1;

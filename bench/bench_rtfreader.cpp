@@ -1,9 +1,8 @@
 // Speed of the RTF reader, stage by stage, on generated books of formatted songs.
 
-#include "platform/rtf/rtfdocumentsink.h"
-#include "platform/rtf/rtfparser.h"
-#include "platform/rtf/rtfreader.h"
-#include "platform/rtf/rtftokenizer.h"
+#include "rtf/rtfdocumentsink.h"
+#include "rtf/rtfreader.h"
+#include "rtf/rtftokenizer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the RTF reader and lays the document out, as the pane would.
 
-#include "platform/rtf/rtfreader.h"
+#include "rtf/rtfreader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>

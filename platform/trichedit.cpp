@@ -1,6 +1,6 @@
 #include "platform/trichedit.h"
 
-#include "platform/rtf/rtfreader.h"
+#include "rtf/rtfreader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>

@@ -2,7 +2,7 @@
 // Readable dumps of what the RTF reader produced, for golden files and test tables: one line
 // per paragraph with its non-default formats, each run quoted with its own formats.
 
-#include "platform/rtf/rtfsink.h"
+#include "rtf/rtfsink.h"
 
 #include <QFont>
 #include <QTextBlock>

@@ -2,13 +2,13 @@
 
 #include "rtfdump.h"
 
-#include "platform/rtf/rtfparser.h"
-#include "platform/rtf/rtfreader.h"
-#include "platform/rtf/rtftokenizer.h"
+#include "rtf/rtfreader.h"
+#include "rtf/rtftokenizer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
+#include <QFontInfo>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>

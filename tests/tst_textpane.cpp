@@ -1,5 +1,5 @@
 #include "platform/exception.h"
-#include "platform/rtf/rtfreader.h"
+#include "rtf/rtfreader.h"
 #include "platform/trichedit.h"
 #include "support/testsupport.h"
 #include "viewer/textpane.h"

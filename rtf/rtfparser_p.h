@@ -1,5 +1,5 @@
 #pragma once
-// The RTF reader proper: tokens in, resolved runs, paragraphs, pictures and tables out.
+// The reader proper, read a piece at a time; parse() in rtfreader.h reads it whole.
 
 #include <QByteArrayView>
 
@@ -9,11 +9,7 @@ namespace Rtf {
 
 class Sink;
 
-// Reads the RTF document in data and feeds sink. Returns false (and feeds nothing) when data is
-// not RTF. Anything that can be read is read; malformed input is never an error.
-bool parse(QByteArrayView data, Sink &sink);
-
-// The same a piece at a time, for documents too long to read before showing any of them. The
+// parse() a piece at a time, for documents too long to read before showing any of them. The
 // caller has checked that data is RTF, and keeps it alive.
 class StepParser
 {

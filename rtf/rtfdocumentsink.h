@@ -2,7 +2,7 @@
 // Builds a QTextDocument from what the reader hands on, through one cursor inside one edit
 // block, inserting runs of one format together.
 
-#include "platform/rtf/rtfsink.h"
+#include "rtf/rtfsink.h"
 
 #include <QTextCharFormat>
 #include <QTextCursor>

@@ -10,8 +10,14 @@ class QTextDocument;
 
 namespace Rtf {
 
+class Sink;
+
 // True when the bytes start an RTF document ("{\rtf").
 bool isRtf(QByteArrayView data);
+
+// Reads the RTF document in data and feeds sink. Returns false (and feeds nothing) when data is
+// not RTF. Anything that can be read is read; malformed input is never an error.
+bool parse(QByteArrayView data, Sink &sink);
 
 // Replaces the content of doc with the RTF document in data. Text that sets no font of its own
 // keeps doc's default font. Returns false, leaving doc untouched, when data is not RTF.

@@ -1,4 +1,4 @@
-#include "platform/rtf/rtfdocumentsink.h"
+#include "rtf/rtfdocumentsink.h"
 
 #include <QTextDocument>
 #include <QTextTable>

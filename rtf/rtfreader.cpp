@@ -1,7 +1,7 @@
-#include "platform/rtf/rtfreader.h"
+#include "rtf/rtfreader.h"
 
-#include "platform/rtf/rtfdocumentsink.h"
-#include "platform/rtf/rtfparser.h"
+#include "rtf/rtfdocumentsink.h"
+#include "rtf/rtfparser_p.h"
 
 #include <algorithm>
 #include <limits>

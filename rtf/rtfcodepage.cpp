@@ -1,4 +1,4 @@
-#include "platform/rtf/rtfcodepage.h"
+#include "rtf/rtfcodepage_p.h"
 
 #include <QStringDecoder>
 

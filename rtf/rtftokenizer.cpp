@@ -1,4 +1,4 @@
-#include "platform/rtf/rtftokenizer.h"
+#include "rtf/rtftokenizer.h"
 
 #include <algorithm>
 #include <array>

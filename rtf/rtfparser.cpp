@@ -1,8 +1,10 @@
-#include "platform/rtf/rtfparser.h"
+#include "rtf/rtfparser_p.h"
 
-#include "platform/rtf/rtfcodepage.h"
-#include "platform/rtf/rtfsink.h"
-#include "platform/rtf/rtftokenizer.h"
+#include "rtf/rtfreader.h"
+
+#include "rtf/rtfcodepage_p.h"
+#include "rtf/rtfsink.h"
+#include "rtf/rtftokenizer.h"
 
 #include <QBuffer>
 #include <QHash>
