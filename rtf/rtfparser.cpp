@@ -3,6 +3,7 @@
 #include "rtf/rtfreader.h"
 
 #include "rtf/rtfcodepage_p.h"
+#include "rtf/rtfcontrolword_p.h"
 #include "rtf/rtfsink.h"
 #include "rtf/rtftokenizer.h"
 
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -43,7 +43,7 @@ constexpr int kMaxPictureSide = 16384;
 // Nested tables deeper than this are flattened into the deepest level: Qt's table layout
 // takes about twice as long for each level (22 levels took minutes).
 constexpr int kMaxTableNesting = 6;
-// Word allows 63 cells per row; more than this is not a table but an attack.
+// ControlWord allows 63 cells per row; more than this is not a table but an attack.
 constexpr int kMaxCellsPerRow = 1024;
 // Cells of one table; Qt spends about 500 bytes on each, so past this the rest of the table
 // goes into its last cell, cells apart by tabs and rows by paragraphs.
@@ -52,7 +52,7 @@ constexpr int kMaxTableCells = 65536;
 constexpr int kMaxTabStops = 64;
 // Twips of indent or spacing beyond this are nonsense (that is 35 metres).
 constexpr int kMaxTwips = 2000000;
-// Word's largest font is 1638 pt; a bigger \fs is nonsense and falls back to the default.
+// ControlWord's largest font is 1638 pt; a bigger \fs is nonsense and falls back to the default.
 constexpr int kMaxHalfPoints = 3276;
 // Font names are at most 31 characters in Windows; longer ones are cut (double-byte allowed).
 constexpr qsizetype kMaxFontNameBytes = 256;
@@ -118,381 +118,6 @@ struct FontEntry
     bool done = false;
 };
 
-enum class Op : unsigned char
-{
-    Ignore,
-    // header
-    Rtf1,
-    CharsetAnsi,
-    CharsetMac,
-    CharsetPc,
-    CharsetPca,
-    AnsiCpg,
-    DefFont,
-    // character
-    Bold,
-    Italic,
-    Strike,
-    Hidden,
-    Caps,
-    SmallCaps,
-    UnderlineKind,
-    UnderlineNone,
-    Super,
-    Sub,
-    NoSuperSub,
-    Up,
-    Down,
-    FontSize,
-    Font,
-    ForeColor,
-    BackColor,
-    Plain,
-    // paragraph
-    Pard,
-    Align,
-    LeftIndent,
-    RightIndent,
-    FirstIndent,
-    SpaceBefore,
-    SpaceAfter,
-    LineSpacing,
-    LineMultiple,
-    TabKind,
-    TabPos,
-    Keep,
-    KeepNext,
-    PageBreakBefore,
-    // breaks and characters
-    Par,
-    Line,
-    Tab,
-    Page,
-    Char,
-    Unicode,
-    UnicodeSkip,
-    Upr,
-    Ud,
-    // destinations
-    Destination,
-    SkipDest,
-    FontTable,
-    ColorTable,
-    StyleSheet,
-    Field,
-    FieldInst,
-    FieldResult,
-    Picture,
-    // font table
-    FontCharset,
-    FontCodepage,
-    // colour table
-    Red,
-    Green,
-    Blue,
-    // styles
-    Style,
-    BasedOn,
-    // pictures
-    PictFormat,
-    PicW,
-    PicH,
-    PicWGoal,
-    PicHGoal,
-    PicScaleX,
-    PicScaleY,
-    // tables
-    RowDefaults,
-    CellX,
-    Cell,
-    Row,
-    InTable,
-    Itap,
-    NestCell,
-    NestRow,
-    CellMerge,
-    // notes
-    Footnote,
-    FootnoteMark,
-};
-
-enum PictFormat
-{
-    PictNone,
-    PictPng,
-    PictJpeg,
-    PictOther
-};
-
-struct Word
-{
-    std::string_view name;
-    Op op;
-    int arg = 0;
-    bool style = false; // recorded by a style definition and replayed by \s
-};
-
-constexpr bool wordLess(const Word &a, const Word &b)
-{
-    return a.name < b.name;
-}
-
-// One sorted table of every control word the reader knows. Keep it sorted: checked below.
-constexpr auto kWords = std::to_array<Word>({
-    {"annotation", Op::SkipDest},
-    {"ansi", Op::CharsetAnsi},
-    {"ansicpg", Op::AnsiCpg},
-    {"atnauthor", Op::SkipDest},
-    {"atnid", Op::SkipDest},
-    {"author", Op::SkipDest},
-    {"b", Op::Bold, 0, true},
-    {"bin", Op::Ignore},
-    {"bkmkend", Op::SkipDest},
-    {"bkmkstart", Op::SkipDest},
-    {"blue", Op::Blue},
-    {"bullet", Op::Char, 0x2022},
-    {"buptim", Op::SkipDest},
-    {"caps", Op::Caps, 0, true},
-    {"cb", Op::BackColor, 0, true},
-    {"cell", Op::Cell},
-    {"cellx", Op::CellX},
-    {"cf", Op::ForeColor, 0, true},
-    {"chcbpat", Op::BackColor, 0, true},
-    {"chftn", Op::FootnoteMark},
-    {"clmgf", Op::CellMerge, Row::MergeFirst},
-    {"clmrg", Op::CellMerge, Row::MergeNext},
-    {"clvmgf", Op::CellMerge, Row::MergeTop},
-    {"clvmrg", Op::CellMerge, Row::MergeBelow},
-    {"colorschememapping", Op::SkipDest},
-    {"colortbl", Op::ColorTable},
-    {"column", Op::Par},
-    {"comment", Op::SkipDest},
-    {"company", Op::SkipDest},
-    {"cpg", Op::FontCodepage},
-    {"creatim", Op::SkipDest},
-    {"cs", Op::Style, 1},
-    {"datafield", Op::SkipDest},
-    {"datastore", Op::SkipDest},
-    {"deff", Op::DefFont},
-    {"dibitmap", Op::PictFormat, PictOther},
-    {"dn", Op::Down, 0, true},
-    {"doccomm", Op::SkipDest},
-    {"docvar", Op::SkipDest},
-    {"ds", Op::Style, 2},
-    {"emdash", Op::Char, 0x2014},
-    {"emfblip", Op::PictFormat, PictOther},
-    {"emspace", Op::Char, 0x2003},
-    {"endash", Op::Char, 0x2013},
-    {"enspace", Op::Char, 0x2002},
-    {"f", Op::Font, 0, true},
-    {"falt", Op::SkipDest},
-    {"fcharset", Op::FontCharset},
-    {"fi", Op::FirstIndent, 0, true},
-    {"field", Op::Field},
-    {"fldinst", Op::FieldInst},
-    {"fldrslt", Op::FieldResult},
-    {"fonttbl", Op::FontTable},
-    {"footer", Op::SkipDest},
-    {"footerf", Op::SkipDest},
-    {"footerl", Op::SkipDest},
-    {"footerr", Op::SkipDest},
-    {"footnote", Op::Footnote},
-    {"fs", Op::FontSize, 0, true},
-    {"ftncn", Op::SkipDest},
-    {"ftnsep", Op::SkipDest},
-    {"ftnsepc", Op::SkipDest},
-    {"generator", Op::SkipDest},
-    {"green", Op::Green},
-    {"header", Op::SkipDest},
-    {"headerf", Op::SkipDest},
-    {"headerl", Op::SkipDest},
-    {"headerr", Op::SkipDest},
-    {"highlight", Op::BackColor, 0, true},
-    {"i", Op::Italic, 0, true},
-    {"info", Op::SkipDest},
-    {"intbl", Op::InTable},
-    {"itap", Op::Itap},
-    {"jpegblip", Op::PictFormat, PictJpeg},
-    {"keep", Op::Keep, 0, true},
-    {"keepn", Op::KeepNext, 0, true},
-    {"keywords", Op::SkipDest},
-    {"latentstyles", Op::SkipDest},
-    {"ldblquote", Op::Char, 0x201C},
-    {"li", Op::LeftIndent, 0, true},
-    {"lin", Op::LeftIndent, 0, true},
-    {"line", Op::Line},
-    {"listoverridetable", Op::SkipDest},
-    {"listtable", Op::SkipDest},
-    {"listtext", Op::Destination},
-    {"lquote", Op::Char, 0x2018},
-    {"ltrmark", Op::Char, 0x200E},
-    {"mac", Op::CharsetMac},
-    {"macpict", Op::PictFormat, PictOther},
-    {"mmathPr", Op::SkipDest},
-    {"nestcell", Op::NestCell},
-    {"nestrow", Op::NestRow},
-    {"nesttableprops", Op::Destination},
-    {"nonesttables", Op::SkipDest},
-    {"nonshppict", Op::SkipDest},
-    {"nosupersub", Op::NoSuperSub, 0, true},
-    {"objclass", Op::SkipDest},
-    {"objdata", Op::SkipDest},
-    {"operator", Op::SkipDest},
-    {"page", Op::Page},
-    {"pagebb", Op::PageBreakBefore, 0, true},
-    {"par", Op::Par},
-    {"pard", Op::Pard},
-    {"pc", Op::CharsetPc},
-    {"pca", Op::CharsetPca},
-    {"pgdsctbl", Op::SkipDest},
-    {"pich", Op::PicH},
-    {"pichgoal", Op::PicHGoal},
-    {"picscalex", Op::PicScaleX},
-    {"picscaley", Op::PicScaleY},
-    {"pict", Op::Picture},
-    {"picw", Op::PicW},
-    {"picwgoal", Op::PicWGoal},
-    {"plain", Op::Plain},
-    {"pmmetafile", Op::PictFormat, PictOther},
-    {"pn", Op::SkipDest},
-    {"pngblip", Op::PictFormat, PictPng},
-    {"pnseclvl", Op::SkipDest},
-    {"pntext", Op::Destination},
-    {"printim", Op::SkipDest},
-    {"private", Op::SkipDest},
-    {"qc", Op::Align, int(Align::Center), true},
-    {"qd", Op::Align, int(Align::Justify), true},
-    {"qj", Op::Align, int(Align::Justify), true},
-    {"ql", Op::Align, int(Align::Left), true},
-    {"qmspace", Op::Char, 0x2005},
-    {"qr", Op::Align, int(Align::Right), true},
-    {"rdblquote", Op::Char, 0x201D},
-    {"red", Op::Red},
-    {"result", Op::Destination},
-    {"revtbl", Op::SkipDest},
-    {"ri", Op::RightIndent, 0, true},
-    {"rin", Op::RightIndent, 0, true},
-    {"row", Op::Row},
-    {"rquote", Op::Char, 0x2019},
-    {"rsidtbl", Op::SkipDest},
-    {"rtf", Op::Rtf1},
-    {"rtlmark", Op::Char, 0x200F},
-    {"rxe", Op::SkipDest},
-    {"s", Op::Style},
-    {"sa", Op::SpaceAfter, 0, true},
-    {"sb", Op::SpaceBefore, 0, true},
-    {"sbasedon", Op::BasedOn},
-    {"scaps", Op::SmallCaps, 0, true},
-    {"sect", Op::Par},
-    {"shpinst", Op::Destination},
-    {"shppict", Op::Destination},
-    {"shprslt", Op::SkipDest},
-    {"shptxt", Op::Destination},
-    {"sl", Op::LineSpacing, 0, true},
-    {"slmult", Op::LineMultiple, 0, true},
-    {"sp", Op::SkipDest},
-    {"strike", Op::Strike, 0, true},
-    {"striked", Op::Strike, 0, true},
-    {"stylesheet", Op::StyleSheet},
-    {"sub", Op::Sub, 0, true},
-    {"subject", Op::SkipDest},
-    {"super", Op::Super, 0, true},
-    {"tab", Op::Tab},
-    {"tb", Op::TabPos, 0, true},
-    {"tc", Op::SkipDest},
-    {"template", Op::SkipDest},
-    {"themedata", Op::SkipDest},
-    {"title", Op::SkipDest},
-    {"tqc", Op::TabKind, TabStop::Center, true},
-    {"tqdec", Op::TabKind, TabStop::Decimal, true},
-    {"tqr", Op::TabKind, TabStop::Right, true},
-    {"trowd", Op::RowDefaults},
-    {"ts", Op::Style, 3},
-    {"tx", Op::TabPos, 0, true},
-    {"txe", Op::SkipDest},
-    {"u", Op::Unicode},
-    {"uc", Op::UnicodeSkip},
-    {"ud", Op::Ud},
-    {"ul", Op::UnderlineKind, int(Underline::Single), true},
-    {"uld", Op::UnderlineKind, int(Underline::Dotted), true},
-    {"uldash", Op::UnderlineKind, int(Underline::Dashed), true},
-    {"uldashd", Op::UnderlineKind, int(Underline::DashDot), true},
-    {"uldashdd", Op::UnderlineKind, int(Underline::DashDot), true},
-    {"uldb", Op::UnderlineKind, int(Underline::Double), true},
-    {"ulhwave", Op::UnderlineKind, int(Underline::Wave), true},
-    {"ulldash", Op::UnderlineKind, int(Underline::Dashed), true},
-    {"ulnone", Op::UnderlineNone, 0, true},
-    {"ulth", Op::UnderlineKind, int(Underline::Single), true},
-    {"ulthd", Op::UnderlineKind, int(Underline::Dotted), true},
-    {"ulthdash", Op::UnderlineKind, int(Underline::Dashed), true},
-    {"ulw", Op::UnderlineKind, int(Underline::Single), true},
-    {"ulwave", Op::UnderlineKind, int(Underline::Wave), true},
-    {"up", Op::Up, 0, true},
-    {"upr", Op::Upr},
-    {"userprops", Op::SkipDest},
-    {"v", Op::Hidden, 0, true},
-    {"wbitmap", Op::PictFormat, PictOther},
-    {"wmetafile", Op::PictFormat, PictOther},
-    {"xe", Op::SkipDest},
-    {"xmlnstbl", Op::SkipDest},
-    {"zwbo", Op::Char, 0x200B},
-    {"zwj", Op::Char, 0x200D},
-    {"zwnbo", Op::Char, 0xFEFF},
-    {"zwnj", Op::Char, 0x200C},
-});
-static_assert(std::is_sorted(kWords.begin(), kWords.end(), wordLess));
-
-constexpr unsigned wordHash(const char *d, size_t n)
-{
-    unsigned h = 2166136261u; // FNV-1a
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ static_cast<unsigned char>(d[i])) * 16777619u;
-    return h;
-}
-
-// An open-addressed hash of kWords (index + 1, 0 = empty): a control word is looked up for
-// nearly every token that is not text, and hashing beats a binary search over strings.
-constexpr size_t kWordSlots = [] {
-    size_t n = 1;
-    while (n < kWords.size() * 3)
-        n *= 2;
-    return n;
-}();
-constexpr auto kWordTable = [] {
-    std::array<unsigned short, kWordSlots> t{};
-    for (size_t w = 0; w < kWords.size(); ++w) {
-        size_t slot = wordHash(kWords[w].name.data(), kWords[w].name.size()) & (kWordSlots - 1);
-        while (t[slot] != 0)
-            slot = (slot + 1) & (kWordSlots - 1);
-        t[slot] = static_cast<unsigned short>(w + 1);
-    }
-    return t;
-}();
-
-const Word *findWord(QByteArrayView name)
-{
-    if (name.isEmpty())
-        return nullptr;
-    const size_t n = size_t(name.size());
-    const char *d = name.data();
-    size_t slot = wordHash(d, n) & (kWordSlots - 1);
-    // Names are short: comparing them inline beats a call to memcmp for each probe.
-    for (;;) {
-        const unsigned short e = kWordTable[slot];
-        if (e == 0)
-            return nullptr;
-        const Word &w = kWords[e - 1u];
-        if (w.name.size() == n) {
-            size_t i = 0;
-            while (i < n && w.name[i] == d[i])
-                ++i;
-            if (i == n)
-                return &w;
-        }
-        slot = (slot + 1) & (kWordSlots - 1);
-    }
-}
-
 // \sN, \csN, \dsN and \tsN number styles apart: one key per kind and number.
 inline int styleKey(int kind, int number)
 {
@@ -501,7 +126,7 @@ inline int styleKey(int kind, int number)
 
 struct StyleWord
 {
-    const Word *word;
+    const ControlWord *word;
     int param;
     bool hasParam;
 };
@@ -553,7 +178,7 @@ private:
 
     void handleWord(const Token &t);
     void handleHexByte(char c);
-    void apply(const Word &w, int param, bool hasParam);
+    void apply(const ControlWord &w, int param, bool hasParam);
     void handleText(QByteArrayView bytes);
     void handleGroupClose();
     void handleGroupOpen();
@@ -914,7 +539,7 @@ void Parser::handleWord(const Token &t)
     ++m_generation;
     const bool ignorable = m_ignorable;
     m_ignorable = false;
-    const Word *w = findWord(t.word);
+    const ControlWord *w = findControlWord(t.word);
     const Dest dest = st().dest;
     if (dest == Dest::Skip) {
         if (w && w->op == Op::Ud && st().inUpr)
@@ -947,19 +572,16 @@ void Parser::handleWord(const Token &t)
     apply(*w, t.param, t.hasParam);
 }
 
-void Parser::apply(const Word &w, int param, bool hasParam)
+void Parser::apply(const ControlWord &w, int param, bool hasParam)
 {
     GroupState &s = st();
-    if (w.op <= Op::DefFont || w.op == Op::FontCharset || w.op == Op::FontCodepage
-        || (w.op == Op::Font && s.dest == Dest::FontTable))
+    if (roomOf(w.op) == Room::Fonts || (w.op == Op::Font && s.dest == Dest::FontTable))
         m_cpFont = std::numeric_limits<int>::min(); // the answer may change
     const bool on = !hasParam || param != 0;
     // Character formatting changes flush the pending text at its own format lazily (addBytes
     // and addChar compare), but bytes must be decoded with the font they were written in.
     switch (w.op) {
     case Op::Ignore:
-        break;
-    case Op::Rtf1:
         break;
     case Op::CharsetAnsi:
         m_docCodepage = 1252;
@@ -1075,7 +697,7 @@ void Parser::apply(const Word &w, int param, bool hasParam)
         break;
     case Op::LineSpacing:
         s.para.style.lineSpacing = hasParam ? clampTwips(param) : 0;
-        if (s.para.style.lineSpacing == 1000) // Word's "single" marker
+        if (s.para.style.lineSpacing == 1000) // ControlWord's "single" marker
             s.para.style.lineSpacing = 0;
         break;
     case Op::LineMultiple:
