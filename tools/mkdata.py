@@ -10,7 +10,8 @@ A source is tools/lyrics/<folder>/<number>.txt. A song: the title on line 1, an 
 then stanzas separated by one empty line; a refrain is introduced by a line "[Припев]" directly
 above its first line, and a stanza made of that line alone repeats the refrain. A note about an
 album: "Об альбоме «<title>» (<year>)" on line 1, then paragraphs separated by one empty line;
-a line starting with "- " is a list item.
+a line starting with "- " is a list item, every other line of a paragraph a paragraph of its own
+that needs the empty line before the next one.
 
 The compilation's songs (albums with a repeats list in the catalogue) have no sources of their
 own: their files are written from the originals' sources, each in its own file layout.
@@ -195,6 +196,13 @@ def read_source(path, entry, album):
         expected = f"{NOTE_PREFIX}«{album.title}» ({album.year})"
         if head != expected:
             raise SourceError(f"{where}: line 1 must be {expected!r}, not {head!r}")
+        for block in blocks:
+            for a, b in zip(block, block[1:]):
+                # Two prose lines in a row would be written one line break apart, not as two
+                # paragraphs with the empty one between them.
+                if not a.startswith("- ") and not b.startswith("- "):
+                    raise SourceError(f"{where}: an empty line must separate the paragraph "
+                                      f"{b[:40]!r}... from the one before it")
         return Note(head, blocks)
 
     if head != entry.title:
