@@ -4,6 +4,7 @@
 
 #include "rtf/rtfcodepage_p.h"
 #include "rtf/rtfcontrolword_p.h"
+#include "rtf/rtffonttable_p.h"
 #include "rtf/rtfsink.h"
 #include "rtf/rtftokenizer.h"
 
@@ -20,8 +21,6 @@
 namespace {
 // Deeper nesting is never written by real programs; beyond it groups share the deepest state.
 constexpr int kMaxGroupDepth = 4096;
-// Tables indexed by number are kept sparse but capped, so a huge table cannot eat memory.
-constexpr int kMaxFonts = 8192;
 constexpr int kMaxColors = 8192;
 constexpr int kMaxStyles = 4096;
 // Words recorded per style definition; real ones hold a few dozen.
@@ -54,8 +53,6 @@ constexpr int kMaxTabStops = 64;
 constexpr int kMaxTwips = 2000000;
 // ControlWord's largest font is 1638 pt; a bigger \fs is nonsense and falls back to the default.
 constexpr int kMaxHalfPoints = 3276;
-// Font names are at most 31 characters in Windows; longer ones are cut (double-byte allowed).
-constexpr qsizetype kMaxFontNameBytes = 256;
 // Picture scaling in percent beyond this is nonsense.
 constexpr int kMaxPictureScale = 1000;
 
@@ -107,15 +104,6 @@ struct GroupState
     bool footnote = false; // text goes to the notes shown after the body
     int uc = 1;
     int field = -1;
-};
-
-struct FontEntry
-{
-    QByteArray nameBytes;
-    QString name;
-    int charset = -1;
-    int codepage = 0;
-    bool done = false;
 };
 
 // \sN, \csN, \dsN and \tsN number styles apart: one key per kind and number.
@@ -190,8 +178,6 @@ private:
     void flushBytes();
     void flushText();
     CharStyle resolve(const CharProps &p) const;
-    int codepageOf(int font) const;
-    int fontCodepage(const FontEntry &f) const;
     void paragraphEnd();
     void pageBreak();
     ParaStyle paragraphStyle(); // the current paragraph's format, as it ends
@@ -214,8 +200,6 @@ private:
     std::shared_ptr<const ParaStyle> shared(const ParaStyle &style);
 
     // Tables of the header
-    void finishFont();
-    FontEntry *currentFont();
     void applyStyle(int number);
     void finishPicture();
     int makeLink(const QString &instruction);
@@ -229,12 +213,7 @@ private:
     bool m_ignorable = false;
     int m_skip = 0;
 
-    int m_docCodepage = 1252;
-    mutable int m_cpFont = std::numeric_limits<int>::min(); // codepageOf's last question
-    mutable int m_cpValue = 0;
-    int m_defaultFont = -1;
-    QHash<int, FontEntry> m_fonts;
-    int m_curFont = -1;
+    FontTable m_fonts;
     QList<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
     QHash<int, StyleDef> m_styles;
@@ -271,7 +250,6 @@ private:
     bool m_bodyOpen = false; // the body's last paragraph has content not yet ended
     bool m_started = false;  // the root group is open
     bool m_ended = false;
-    mutable Codepages m_codepages;
 };
 
 bool Parser::run(qsizetype until)
@@ -497,7 +475,7 @@ void Parser::handleGroupClose()
     if (closing == Dest::Text && parent != Dest::Text)
         flushText();
     if (closing == Dest::FontTable)
-        finishFont(); // {\f1 Name;} inside the table, or the table itself
+        m_fonts.endFont(); // {\f1 Name;} inside the table, or the table itself
     if (st().field >= 0 && st().field != m_stack[m_stack.size() - 2].field)
         symbolField(st().field); // a SYMBOL field without a result
     const bool noteEnds = st().footnote && !m_stack[m_stack.size() - 2].footnote;
@@ -575,33 +553,17 @@ void Parser::handleWord(const Token &t)
 void Parser::apply(const ControlWord &w, int param, bool hasParam)
 {
     GroupState &s = st();
-    if (roomOf(w.op) == Room::Fonts || (w.op == Op::Font && s.dest == Dest::FontTable))
-        m_cpFont = std::numeric_limits<int>::min(); // the answer may change
+    if (roomOf(w.op) == Room::Fonts || (w.op == Op::Font && s.dest == Dest::FontTable)) {
+        if (w.op == Op::FontTable)
+            setDestination(Dest::FontTable);
+        m_fonts.apply(w, param, hasParam, s.dest == Dest::FontTable);
+        return;
+    }
     const bool on = !hasParam || param != 0;
     // Character formatting changes flush the pending text at its own format lazily (addBytes
     // and addChar compare), but bytes must be decoded with the font they were written in.
     switch (w.op) {
-    case Op::Ignore:
-        break;
-    case Op::CharsetAnsi:
-        m_docCodepage = 1252;
-        break;
-    case Op::CharsetMac:
-        m_docCodepage = 10000;
-        break;
-    case Op::CharsetPc:
-        m_docCodepage = 437;
-        break;
-    case Op::CharsetPca:
-        m_docCodepage = 850;
-        break;
-    case Op::AnsiCpg:
-        if (hasParam && m_codepages.isUsable(param))
-            m_docCodepage = param;
-        break;
-    case Op::DefFont:
-        if (hasParam)
-            m_defaultFont = param;
+    default: // the font table's, applied above
         break;
     case Op::Bold:
         s.chr.bold = on;
@@ -647,19 +609,8 @@ void Parser::apply(const ControlWord &w, int param, bool hasParam)
         s.chr.halfPoints = hasParam && param > 0 && param <= kMaxHalfPoints ? param : 0;
         break;
     case Op::Font:
-        if (s.dest == Dest::FontTable) {
-            finishFont();
-            m_curFont = hasParam ? param : 0;
-            if (!m_fonts.contains(m_curFont) && m_fonts.size() < kMaxFonts)
-                m_fonts.insert(m_curFont, FontEntry());
-            else if (m_fonts.contains(m_curFont))
-                m_fonts[m_curFont] = FontEntry();
-            else
-                m_curFont = -1;
-        } else {
-            flushBytes();
-            s.chr.font = hasParam ? param : 0;
-        }
+        flushBytes();
+        s.chr.font = hasParam ? param : 0;
         break;
     case Op::ForeColor:
         s.chr.foreground = hasParam ? param : 0;
@@ -772,10 +723,6 @@ void Parser::apply(const ControlWord &w, int param, bool hasParam)
     case Op::SkipDest:
         setDestination(Dest::Skip);
         break;
-    case Op::FontTable:
-        setDestination(Dest::FontTable);
-        m_curFont = -1;
-        break;
     case Op::ColorTable:
         setDestination(Dest::ColorTable);
         m_colors.clear();
@@ -819,16 +766,6 @@ void Parser::apply(const ControlWord &w, int param, bool hasParam)
         }
         setDestination(Dest::Picture);
         m_pict = PictureState();
-        break;
-    case Op::FontCharset:
-        if (s.dest == Dest::FontTable)
-            if (FontEntry *f = currentFont())
-                f->charset = param;
-        break;
-    case Op::FontCodepage:
-        if (s.dest == Dest::FontTable)
-            if (FontEntry *f = currentFont())
-                f->codepage = param;
         break;
     case Op::Red:
         m_red = std::clamp(param, 0, 255);
@@ -933,61 +870,6 @@ void Parser::apply(const ControlWord &w, int param, bool hasParam)
     }
 }
 
-FontEntry *Parser::currentFont()
-{
-    if (m_curFont < 0)
-        return nullptr;
-    auto it = m_fonts.find(m_curFont);
-    return it == m_fonts.end() ? nullptr : &it.value();
-}
-
-void Parser::finishFont()
-{
-    m_cpFont = std::numeric_limits<int>::min();
-    FontEntry *f = currentFont();
-    if (!f || f->done)
-        return;
-    f->done = true;
-    QByteArray name = f->nameBytes.trimmed();
-    while (name.endsWith(';'))
-        name.chop(1);
-    name = name.trimmed();
-    f->nameBytes.clear();
-    // The name is written in the font's own code page.
-    const int cp = fontCodepage(*f);
-    f->name = m_codepages.decode(cp < 0 ? 1252 : cp, name);
-    if (f->charset < 0 && f->codepage == 0)
-        f->codepage = Codepages::fromFontName(f->name);
-}
-
-int Parser::fontCodepage(const FontEntry &f) const
-{
-    if (f.codepage > 0 && m_codepages.isUsable(f.codepage))
-        return f.codepage;
-    if (f.charset >= 0) {
-        const int cp = Codepages::fromCharset(f.charset);
-        if (cp == Codepages::kSymbol && f.name.startsWith(u"Wingdings", Qt::CaseInsensitive))
-            return Codepages::kWingdings;
-        if (cp == Codepages::kSymbol || (cp > 0 && m_codepages.isUsable(cp)))
-            return cp;
-    }
-    return m_docCodepage;
-}
-
-int Parser::codepageOf(int font) const
-{
-    // Asked for every text byte: remember the last answer until a table or header changes.
-    if (font == m_cpFont)
-        return m_cpValue;
-    int cp = m_docCodepage;
-    auto it = m_fonts.constFind(font < 0 ? m_defaultFont : font);
-    if (it != m_fonts.constEnd())
-        cp = fontCodepage(it.value());
-    m_cpFont = font;
-    m_cpValue = cp;
-    return cp;
-}
-
 void Parser::handleText(QByteArrayView bytes)
 {
     GroupState &s = st();
@@ -1001,15 +883,7 @@ void Parser::handleText(QByteArrayView bytes)
     case Dest::StyleEntry:
         break;
     case Dest::FontTable:
-        if (FontEntry *f = currentFont()) {
-            if (f->done)
-                break;
-            const qsizetype semi = bytes.indexOf(';');
-            if (f->nameBytes.size() < kMaxFontNameBytes)
-                f->nameBytes.append(semi < 0 ? bytes : bytes.first(semi));
-            if (semi >= 0)
-                finishFont();
-        }
+        m_fonts.text(bytes);
         break;
     case Dest::ColorTable:
         for (char c : bytes) {
@@ -1083,7 +957,7 @@ void Parser::addBytes(QByteArrayView bytes)
     // Runs of text and \'hh with no control word between them need the checks only once.
     if (m_preparedGeneration != m_generation) {
         prepareText();
-        const int cp = codepageOf(st().chr.font);
+        const int cp = m_fonts.codepageOf(st().chr.font);
         if (!m_bytes.empty() && cp != m_bytesCodepage)
             flushBytes();
         m_bytesCodepage = cp;
@@ -1096,8 +970,8 @@ void Parser::flushBytes()
 {
     if (m_bytes.empty())
         return;
-    QString decoded = m_codepages.decode(m_bytesCodepage,
-                                         QByteArrayView(m_bytes.data(), qsizetype(m_bytes.size())));
+    QString decoded =
+        m_fonts.decode(m_bytesCodepage, QByteArrayView(m_bytes.data(), qsizetype(m_bytes.size())));
     m_bytes.clear();
     if (m_highSurrogate) {
         m_text.append(QChar(0xFFFD));
@@ -1114,7 +988,7 @@ void Parser::addChar(char32_t c)
         return;
     prepareText();
     flushBytes();
-    const int cp = codepageOf(st().chr.font);
+    const int cp = m_fonts.codepageOf(st().chr.font);
     if ((cp == Codepages::kSymbol || cp == Codepages::kWingdings) && c >= 0xF020 && c <= 0xF0FF)
         c = symbolChar(cp, static_cast<unsigned char>(c - 0xF000));
     if (c >= 0xD800 && c <= 0xDBFF) {
@@ -1147,10 +1021,7 @@ void Parser::addChar(char32_t c)
 CharStyle Parser::resolve(const CharProps &p) const
 {
     CharStyle c;
-    const int font = p.font >= 0 ? p.font : m_defaultFont;
-    auto it = m_fonts.constFind(font);
-    if (it != m_fonts.constEnd())
-        c.family = it.value().name;
+    c.family = m_fonts.family(p.font);
     c.halfPoints = p.halfPoints;
     c.bold = p.bold;
     c.italic = p.italic;
@@ -1403,8 +1274,8 @@ bool Parser::symbolField(int field)
         c = symbolChar(Codepages::kSymbol, static_cast<unsigned char>(code));
     } else if (!unicode && code < 256) {
         const char byte = char(code);
-        const int cp = codepageOf(st().chr.font);
-        const QString decoded = m_codepages.decode(cp > 0 ? cp : 1252, QByteArrayView(&byte, 1));
+        const int cp = m_fonts.codepageOf(st().chr.font);
+        const QString decoded = m_fonts.decode(cp > 0 ? cp : 1252, QByteArrayView(&byte, 1));
         if (!decoded.isEmpty())
             c = char32_t(decoded[0].unicode());
     }
