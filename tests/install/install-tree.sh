@@ -19,7 +19,8 @@ configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 touch "$scratch/stamp"
 sleep 1 # -newer compares whole seconds on some file systems
 
-DESTDIR=${root} cmake --install "$build" --prefix "$prefix" >"$scratch/install.log"
+DESTDIR=${root} cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
+    { cat "$scratch/install.log"; fail "cmake --install failed"; }
 
 # Everything installed lies below the tree: by the manifest (which leaves DESTDIR out) and by
 # what was reported.
@@ -44,6 +45,12 @@ done
 for f in bin/Songbook bin/brumvel-data; do
     [ -x "$tree/$f" ] || fail "$f is missing"
 done
+for size in 16 24 32 48 64 128 256; do
+    f=share/icons/hicolor/${size}x$size/apps/org.example.songbook.png
+    [ -f "$tree/$f" ] || fail "$f is missing"
+done
+[ -f "$tree/share/icons/hicolor/scalable/apps/org.example.songbook.svg" ] ||
+    fail "the scalable icon is missing"
 desktop=$tree/share/applications/org.example.songbook.desktop
 [ -f "$desktop" ] || fail "no desktop file"
 [ "$(desktop_value "$desktop" Path)" = "$prefix/share/brumvel-songbook" ] ||

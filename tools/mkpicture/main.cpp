@@ -1,14 +1,19 @@
-// Draws the about dialog's picture and writes it as a baseline JFIF file at 100 dpi, picking the
-// JPEG quality whose file comes closest to the size the dialog was laid out for.
-//   brumvel-mkpicture OUTPUT.jpg [TARGET_BYTES]
+// Draws every picture of the songbook and writes each where the build takes it from:
+//   brumvel-mkpicture ROOT
+// with ROOT the repository's root. The about picture is a baseline JFIF file at 100 dpi of the
+// size the dialog was laid out for, and a rendering at twice the size for HiDPI screens; the icon
+// comes as the compiled-in window icon set and as the hicolor theme's PNGs and SVG.
 
-#include <QFont>
+#include "aboutpicture.h"
+#include "icon.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
-#include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
-#include <QRadialGradient>
+#include <QSvgGenerator>
+#include <QtEndian>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,101 +23,16 @@
 
 namespace {
 
-constexpr int kWidth = 112;
-constexpr int kHeight = 170;
-constexpr int kDefaultTarget = 4905;
+// The stream size the about dialog's picture was laid out for.
+constexpr int kAboutBytes = 4905;
 constexpr int kDpi = 100;
+// A JPEG comment segment's marker and length, before its text.
+constexpr int kCommentOverhead = 4;
+// The sizes the hicolor theme and the window icon carry, besides the scalable drawing.
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+const QString kIconName = QStringLiteral("org.example.songbook");
 
-QImage drawPicture()
-{
-    QImage image(kWidth, kHeight, QImage::Format_RGB888);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-
-    // Night sky over a stage.
-    QLinearGradient sky(0, 0, 0, kHeight);
-    sky.setColorAt(0.0, QColor(18, 22, 64));
-    sky.setColorAt(0.7, QColor(70, 20, 48));
-    sky.setColorAt(1.0, QColor(30, 10, 20));
-    p.fillRect(image.rect(), sky);
-    QRadialGradient spot(56, 100, 70);
-    spot.setColorAt(0.0, QColor(255, 210, 120, 110));
-    spot.setColorAt(1.0, QColor(255, 210, 120, 0));
-    p.fillRect(image.rect(), spot);
-
-    // Boards of the stage; the lowest rows are cut off by the dialog.
-    p.fillRect(QRect(0, 146, kWidth, kHeight - 146), QColor(58, 34, 22));
-    p.setPen(QColor(36, 20, 12));
-    for (int y = 152; y < kHeight; y += 6)
-        p.drawLine(0, y, kWidth, y);
-
-    // The band's name along the top.
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(15);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(QColor(250, 220, 90));
-    p.drawText(QRect(0, 2, kWidth, 18), Qt::AlignHCenter | Qt::AlignVCenter,
-               QStringLiteral("Брумвель"));
-
-    // A guitar, leaning a little: neck up to the right, body below.
-    p.save();
-    p.translate(58, 106);
-    p.rotate(-14);
-    // neck and headstock
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(92, 52, 24));
-    p.drawRect(QRectF(-4, -74, 8, 52));
-    p.setBrush(QColor(60, 32, 14));
-    p.drawRoundedRect(QRectF(-6.5, -86, 13, 14), 3, 3);
-    p.setBrush(QColor(230, 230, 220));
-    for (int i = 0; i < 3; ++i) {
-        p.drawEllipse(QPointF(-8, -83 + i * 4.5), 1.6, 1.6);
-        p.drawEllipse(QPointF(8, -83 + i * 4.5), 1.6, 1.6);
-    }
-    // body: two overlapping rounds make the waist
-    QPainterPath body;
-    body.addEllipse(QPointF(0, -8), 20, 19);
-    body.addEllipse(QPointF(0, 20), 27, 25);
-    body.setFillRule(Qt::WindingFill);
-    QLinearGradient wood(-27, 0, 27, 0);
-    wood.setColorAt(0.0, QColor(150, 70, 20));
-    wood.setColorAt(0.5, QColor(235, 160, 70));
-    wood.setColorAt(1.0, QColor(140, 60, 18));
-    p.setBrush(wood);
-    p.setPen(QPen(QColor(60, 25, 8), 1.5));
-    p.drawPath(body.simplified());
-    // sound hole with its ring, and the bridge
-    p.setPen(QPen(QColor(250, 230, 180), 1.2));
-    p.setBrush(QColor(30, 14, 6));
-    p.drawEllipse(QPointF(0, 2), 7.5, 7.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(50, 22, 8));
-    p.drawRect(QRectF(-9, 27, 18, 4));
-    // frets and strings
-    p.setPen(QPen(QColor(200, 200, 190), 0.8));
-    for (int y = -70; y < -24; y += 7)
-        p.drawLine(QPointF(-4, y), QPointF(4, y));
-    p.setPen(QPen(QColor(245, 245, 235), 0.5));
-    for (int i = 0; i < 6; ++i) {
-        const qreal x = -3 + i * 1.2;
-        p.drawLine(QPointF(x, -74), QPointF(x * 1.6, 29));
-    }
-    p.restore();
-
-    // Notes drifting up from the strings.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(250, 220, 90));
-    const QPointF notes[] = {{18, 52}, {92, 64}, {24, 92}};
-    for (const QPointF &n : notes) {
-        p.drawEllipse(n, 3.2, 2.4);
-        p.fillRect(QRectF(n.x() + 2.4, n.y() - 11, 1.2, 11), QColor(250, 220, 90));
-    }
-
-    return image;
-}
-
-std::vector<unsigned char> compress(const QImage &image, int quality)
+QByteArray compress(const QImage &image, int quality, int commentBytes = 0)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -132,46 +52,150 @@ std::vector<unsigned char> compress(const QImage &image, int quality)
     cinfo.X_density = kDpi;
     cinfo.Y_density = kDpi;
     jpeg_start_compress(&cinfo, TRUE);
+    if (commentBytes > 0) {
+        QByteArray text("Brumvel songbook, about picture");
+        text = text.leftJustified(commentBytes, ' ', true);
+        jpeg_write_marker(&cinfo, JPEG_COM, reinterpret_cast<const JOCTET *>(text.constData()),
+                          unsigned(text.size()));
+    }
     while (cinfo.next_scanline < cinfo.image_height) {
         auto *row = const_cast<JSAMPLE *>(image.constScanLine(int(cinfo.next_scanline)));
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
-    std::vector<unsigned char> out(buffer, buffer + size);
+    QByteArray out(reinterpret_cast<const char *>(buffer), qsizetype(size));
     jpeg_destroy_compress(&cinfo);
     std::free(buffer);
     return out;
+}
+
+// The quality whose stream is largest without passing target, leaving room for a comment, and
+// the stream at that quality brought to target bytes exactly by the comment.
+QByteArray compressTo(const QImage &image, int target, int *quality)
+{
+    *quality = 0;
+    qsizetype best = 0;
+    for (int q = 10; q <= 95; ++q) {
+        const qsizetype size = compress(image, q).size();
+        if (size + kCommentOverhead <= target && size > best) {
+            best = size;
+            *quality = q;
+        }
+    }
+    if (*quality == 0)
+        return compress(image, 10);
+    const int room = int(target - best - kCommentOverhead);
+    return compress(image, *quality, room);
+}
+
+// A Windows icon file holding one PNG per size, as Qt's icon reader takes it: every image
+// becomes one size of a QIcon.
+QByteArray iconFile(const QList<QImage> &images)
+{
+    QList<QByteArray> pngs;
+    for (const QImage &image : images) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        pngs.append(buffer.data());
+    }
+    QByteArray out;
+    auto put16 = [&out](quint16 v) { out.append(char(v & 0xFF)).append(char(v >> 8)); };
+    auto put32 = [&](quint32 v) {
+        put16(quint16(v & 0xFFFF));
+        put16(quint16(v >> 16));
+    };
+    put16(0); // reserved
+    put16(1); // an icon, not a cursor
+    put16(quint16(images.size()));
+    quint32 offset = quint32(6 + 16 * images.size());
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const QImage &image = images[i];
+        const bool indexed = image.format() == QImage::Format_Indexed8;
+        out.append(char(image.width() & 0xFF)); // 256 is written as 0
+        out.append(char(image.height() & 0xFF));
+        out.append(char(indexed ? 16 : 0)); // colours in the palette, 0 for true colour
+        out.append(char(0));
+        put16(1);                // colour planes
+        put16(indexed ? 4 : 32); // bits per pixel
+        put32(quint32(pngs[i].size()));
+        put32(offset);
+        offset += quint32(pngs[i].size());
+    }
+    for (const QByteArray &png : pngs)
+        out.append(png);
+    return out;
+}
+
+QByteArray svgIcon()
+{
+    QBuffer buffer;
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(QSize(Icon::kDesignSize, Icon::kDesignSize));
+    svg.setViewBox(QRect(0, 0, Icon::kDesignSize, Icon::kDesignSize));
+    svg.setResolution(96); // so that the design's pixels are CSS pixels
+    svg.setTitle(QStringLiteral("Songbook"));
+    svg.setDescription(QStringLiteral("A page of song text with a note"));
+    QPainter p(&svg);
+    p.setRenderHint(QPainter::Antialiasing);
+    Icon::draw(p);
+    p.end();
+    return buffer.data();
+}
+
+QByteArray png(const QImage &image)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+bool writeFile(const QString &path, const QByteArray &data, const char *note = "")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()
+        || !file.flush()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(file.errorString()));
+        return false;
+    }
+    std::printf("%s: %lld bytes%s\n", qPrintable(path), static_cast<long long>(data.size()), note);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s OUTPUT.jpg [TARGET_BYTES]\n", argv[0]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s ROOT\n", argv[0]);
         return 2;
     }
-    const long target = argc == 3 ? std::strtol(argv[2], nullptr, 10) : kDefaultTarget;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const QDir root(QString::fromLocal8Bit(argv[1]));
+    bool ok = true;
 
-    const QImage image = drawPicture();
-    std::vector<unsigned char> best;
-    int bestQuality = 0;
-    for (int quality = 10; quality <= 95; ++quality) {
-        std::vector<unsigned char> data = compress(image, quality);
-        if (best.empty()
-            || std::labs(long(data.size()) - target) < std::labs(long(best.size()) - target)) {
-            best = std::move(data);
-            bestQuality = quality;
-        }
+    // The 1x picture at the size the dialog expects; the 2x at the same quality.
+    int quality = 0;
+    const QByteArray about = compressTo(AboutPicture::render(1), kAboutBytes, &quality);
+    const QByteArray note = ", quality " + QByteArray::number(quality);
+    ok &= writeFile(root.filePath(QStringLiteral("resources/about/picture.jpg")), about,
+                    note.constData());
+    ok &= writeFile(root.filePath(QStringLiteral("resources/about/picture@2x.jpg")),
+                    compress(AboutPicture::render(2), quality), note.constData());
+
+    QList<QImage> icons;
+    for (const int size : kIconSizes) {
+        icons.append(Icon::render(size));
+        const QString dir = QStringLiteral("packaging/icons/hicolor/%1x%1/apps/").arg(size);
+        ok &= writeFile(root.filePath(dir + kIconName + QStringLiteral(".png")), png(icons.last()));
     }
-    FILE *file = std::fopen(argv[1], "wb");
-    if (!file || std::fwrite(best.data(), 1, best.size(), file) != best.size()) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    std::fclose(file);
-    std::printf("%s: %zu bytes, quality %d\n", argv[1], best.size(), bestQuality);
-    return 0;
+    ok &= writeFile(root.filePath(QStringLiteral("packaging/icons/hicolor/scalable/apps/")
+                                  + kIconName + QStringLiteral(".svg")),
+                    svgIcon());
+    ok &= writeFile(root.filePath(QStringLiteral("resources/songbook.ico")), iconFile(icons));
+    return ok ? 0 : 1;
 }
