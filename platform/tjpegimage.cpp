@@ -162,9 +162,17 @@ const QImage &TJPEGImage::bitmap()
     if (!runDecoder(m_stream, &header, &expected, image.bits(), image.bytesPerLine(),
                     gray ? JCS_GRAYSCALE : JCS_RGB, message))
         throw jpegError(message);
+    image.setDevicePixelRatio(m_devicePixelRatio);
     m_bitmap = std::move(image);
     ++m_decodeCount;
     return m_bitmap;
+}
+
+void TJPEGImage::setDevicePixelRatio(qreal ratio)
+{
+    m_devicePixelRatio = ratio;
+    if (!m_bitmap.isNull())
+        m_bitmap.setDevicePixelRatio(ratio);
 }
 
 void TJPEGImage::draw(QPainter &painter, const QPoint &topLeft)

@@ -42,6 +42,11 @@ public:
     // How often the stream was decoded in full since it was loaded.
     int decodeCount() const { return m_decodeCount; }
 
+    // How many of the stream's pixels make one device-independent pixel: 2 for a picture made
+    // for HiDPI screens, drawn at half its pixel size there.
+    qreal devicePixelRatio() const { return m_devicePixelRatio; }
+    void setDevicePixelRatio(qreal ratio);
+
     // Draws the picture at its own size with its top-left corner at topLeft.
     void draw(QPainter &painter, const QPoint &topLeft);
 
@@ -51,6 +56,7 @@ private:
     int m_height = 0;
     int m_components = 0;
     ColorSpace m_colorSpace = ColorSpace::Unknown;
+    qreal m_devicePixelRatio = 1;
     QImage m_bitmap;
     int m_decodeCount = 0;
 };

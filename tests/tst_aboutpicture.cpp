@@ -10,10 +10,11 @@
 namespace {
 
 const QString kPicture = QStringLiteral(":/about/picture.jpg");
+const QString kLarger = QStringLiteral(":/about/picture@2x.jpg");
 
-QByteArray pictureStream()
+QByteArray pictureStream(const QString &path = kPicture)
 {
-    QFile file(kPicture);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
@@ -60,8 +61,12 @@ class TestAboutPicture : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void storedStream_data();
     void storedStream();
     void headerKnownBeforeDrawing();
+    void largerRenderingUnusedAtRatioOne();
+    void largerRenderingOnlyWhenItFits_data();
+    void largerRenderingOnlyWhenItFits();
     void decodedOnceHoweverOftenDrawn();
     void onlyTheUpperRowsAreVisible();
     void brokenStreams_data();
@@ -71,12 +76,25 @@ private Q_SLOTS:
     void brokenPictureReachesTheErrorBox();
 };
 
+void TestAboutPicture::storedStream_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("bytes"); // 0: any
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("picture") << kPicture << 4905 << QSize(112, 170);
+    QTest::newRow("twice the size") << kLarger << 0 << QSize(224, 340);
+}
+
 void TestAboutPicture::storedStream()
 {
-    const QByteArray stream = pictureStream();
+    QFETCH(QString, path);
+    QFETCH(int, bytes);
+    QFETCH(QSize, size);
+    const QByteArray stream = pictureStream(path);
     QVERIFY(stream.startsWith("\xFF\xD8\xFF\xE0"));
     QVERIFY(stream.endsWith("\xFF\xD9"));
-    QVERIFY2(qAbs(stream.size() - 4905) < 300, qPrintable(QString::number(stream.size())));
+    if (bytes)
+        QCOMPARE(stream.size(), bytes);
     // JFIF, with its density in dots per inch.
     const qsizetype app0 = findMarker(stream, 0xE0);
     QCOMPARE(app0, 2);
@@ -89,6 +107,9 @@ void TestAboutPicture::storedStream()
     QVERIFY(sof > 0);
     QCOMPARE(findMarker(stream, 0xC2), -1);
     QCOMPARE(int(uchar(stream[sof + 9])), 3);
+    QCOMPARE(QSize(uchar(stream[sof + 7]) << 8 | uchar(stream[sof + 8]),
+                   uchar(stream[sof + 5]) << 8 | uchar(stream[sof + 6])),
+             size);
 }
 
 void TestAboutPicture::headerKnownBeforeDrawing()
@@ -103,6 +124,51 @@ void TestAboutPicture::headerKnownBeforeDrawing()
     QCOMPARE(picture.colorSpace(), TJPEGImage::ColorSpace::YCbCr);
     QVERIFY(!picture.isDecoded());
     QCOMPARE(picture.decodeCount(), 0);
+}
+
+void TestAboutPicture::largerRenderingUnusedAtRatioOne()
+{
+    TAboutBox box;
+    TJPEGImage &larger = box.Image1->graphic2x();
+    QCOMPARE(larger.width(), 224);
+    QCOMPARE(larger.height(), 340);
+    QCOMPARE(larger.devicePixelRatio(), 2.0);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.Image1->grab();
+    QTRY_VERIFY(box.Image1->graphic().isDecoded());
+    QVERIFY(!larger.isDecoded());
+    QCOMPARE(box.Image1->graphic().bitmap().devicePixelRatio(), 1.0);
+}
+
+void TestAboutPicture::largerRenderingOnlyWhenItFits_data()
+{
+    QTest::addColumn<QByteArray>("larger"); // null: no such file
+    QTest::addColumn<int>("width");
+    QTest::newRow("none") << QByteArray() << 0;
+    QTest::newRow("twice the size") << pictureStream(kLarger) << 224;
+    QTest::newRow("the same size") << pictureStream() << 0;
+    QTest::newRow("not a JPEG") << QByteArray("GIF89a not a picture") << 0;
+}
+
+void TestAboutPicture::largerRenderingOnlyWhenItFits()
+{
+    QFETCH(QByteArray, larger);
+    QFETCH(int, width);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.jpg"));
+    auto write = [](const QString &name, const QByteArray &data) {
+        QFile file(name);
+        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    };
+    QVERIFY(write(path, pictureStream()));
+    if (!larger.isNull())
+        QVERIFY(write(dir.filePath(QStringLiteral("picture@2x.jpg")), larger));
+    TImage image;
+    image.setPicture(path);
+    QCOMPARE(image.graphic().width(), 112);
+    QCOMPARE(image.graphic2x().width(), width);
+    QCOMPARE(image.graphic2x().isEmpty(), width == 0);
 }
 
 void TestAboutPicture::decodedOnceHoweverOftenDrawn()
