@@ -19,6 +19,10 @@ private:
     QString m_message;
 };
 
+// The message as the error box shows it: a full stop appended where the text needs one. Apart
+// from the box, so a tool can word its errors the same way without a GUI.
+QString errorBoxText(const QString &message);
+
 // A silent abort: unwinds a command without telling the user anything.
 class EAbort : public Exception
 {

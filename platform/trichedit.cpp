@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
-#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -149,12 +148,8 @@ int TRichEdit::textLength() const
 
 bool TRichEdit::streamIn(QIODevice &device, StreamFormat format)
 {
-    // Read, not mapped: a file cut short by another process while mapped would kill us.
-    QByteArray bytes = device.readAll();
-    // A read that stopped before the end of the stream failed.
-    if (!device.atEnd())
-        return false;
-    return take(QByteArrayView(bytes), &bytes, format);
+    QByteArray bytes;
+    return readToEnd(device, bytes) && take(QByteArrayView(bytes), &bytes, format);
 }
 
 bool TRichEdit::streamIn(QByteArrayView bytes, StreamFormat format)
@@ -168,19 +163,15 @@ bool TRichEdit::take(QByteArrayView bytes, QByteArray *owned, StreamFormat forma
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(font());
     std::unique_ptr<Rtf::SteppedRead> rest;
-    if (format == StreamFormat::PlainText) {
-        doc->setPlainText(decodePlainText(bytes));
-    } else if (!Rtf::isRtf(bytes)) {
-        delete doc;
-        return false;
-    } else if (bytes.size() <= kReadAtOnceBytes) {
-        Rtf::read(bytes, *doc);
-    } else {
+    if (format == StreamFormat::RichText && bytes.size() > kReadAtOnceBytes && Rtf::isRtf(bytes)) {
         // A long text is shown from its first screen on; the rest follows from the event loop.
         rest = std::make_unique<Rtf::SteppedRead>(owned ? std::move(*owned) : bytes.toByteArray(),
                                                   *doc);
         if (rest->step(kFirstStepBytes))
             rest.reset();
+    } else if (!readDocument(bytes, format, *doc)) {
+        delete doc;
+        return false;
     }
     replaceDocument(doc);
     m_reading = std::move(rest);
@@ -224,19 +215,6 @@ void TRichEdit::replaceDocument(QTextDocument *doc)
         delete old.data();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
-}
-
-QString TRichEdit::decodePlainText(QByteArrayView bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8); // drops a leading BOM
-    QString text = utf8(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder cp1251("windows-1251");
-        text = cp1251.isValid() ? cp1251(bytes) : QString::fromLatin1(bytes);
-    }
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
 }
 
 void TRichEdit::releaseFormatCache()

@@ -3,6 +3,8 @@
 // stream, as RTF or as plain text, and replaces its content only when the stream was read. It
 // also lays its document out page by page on another device, for printing.
 
+#include "platform/richtextstream.h"
+
 #include <QRect>
 #include <QTextEdit>
 #include <QTimer>
@@ -22,11 +24,7 @@ class TRichEdit : public QTextEdit
     // The default font's character height in pixels (a form can only give point sizes).
     Q_PROPERTY(int fontHeight READ fontHeight WRITE setFontHeight)
 public:
-    enum class StreamFormat
-    {
-        RichText,
-        PlainText
-    };
+    using StreamFormat = ::StreamFormat;
 
     explicit TRichEdit(QWidget *parent = nullptr);
     ~TRichEdit() override;
@@ -67,10 +65,6 @@ public:
 
     int fontHeight() const;
     void setFontHeight(int pixels);
-
-    // Plain text as the control reads it: UTF-8 when it is valid UTF-8 (a BOM dropped), else
-    // Windows-1251; CR, LF and CRLF all end a line.
-    static QString decodePlainText(QByteArrayView bytes);
 
 protected:
     void changeEvent(QEvent *event) override;

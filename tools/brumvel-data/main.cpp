@@ -4,15 +4,18 @@
 //   dump FILE      the document as JSON lines, one per paragraph, with its runs' formats
 //   check [ROOT]   every entry's file exists, reads as RTF and decodes cleanly; no stray files
 
+// None of them starts a GUI: a file is read into a bare document, as the pane reads it, and
+// nothing is laid out.
+
 #include "catalogue/tsongcatalogue.h"
 #include "platform/exception.h"
-#include "platform/tapplication.h"
-#include "platform/trichedit.h"
-#include "viewer/textpane.h"
+#include "platform/richtextstream.h"
+#include "viewer/textfile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +31,16 @@ void write(FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// The pane's default font as the main window's form gives it; the tool's tests hold the two
+// together.
+QFont paneFont()
+{
+    QFont font(QStringLiteral("Lucida Console"));
+    font.setPixelSize(13);
+    font.setStyleHint(QFont::TypeWriter);
+    return font;
 }
 
 int usage()
@@ -135,7 +148,6 @@ int check(const QString &root)
         write(stdout, path + QLatin1String(": ") + QLatin1String(what) + QLatin1Char('\n'));
         ++problems;
     };
-    TRichEdit pane;
     QSet<QString> named;
     for (const TAlbumEntry &album : TSongCatalogue::instance().albums()) {
         for (const TTextEntry &entry : album.entries) {
@@ -146,12 +158,12 @@ int check(const QString &root)
                 report(path, "missing or unreadable");
                 continue;
             }
-            if (!pane.streamIn(file, TRichEdit::StreamFormat::RichText)) {
+            QTextDocument doc;
+            if (!readDocument(file, StreamFormat::RichText, doc)) {
                 report(path, "not read as RTF");
                 continue;
             }
-            pane.finishReading();
-            if (pane.document()->toRawText().contains(QChar::ReplacementCharacter))
+            if (doc.toRawText().contains(QChar::ReplacementCharacter))
                 report(path, "text holds a replacement character");
         }
     }
@@ -176,13 +188,14 @@ int run(const QStringList &args)
         return check(args.size() == 2 ? args[1] : QStringLiteral("."));
     if (args.size() == 2
         && (args[0] == QLatin1String("text") || args[0] == QLatin1String("dump"))) {
-        TRichEdit pane;
-        loadFromFile(pane, args[1]);
-        pane.finishReading(); // a long text is otherwise still coming in
+        QTextDocument doc;
+        doc.setUndoRedoEnabled(false);
+        doc.setDefaultFont(paneFont());
+        loadFromFile(doc, args[1]);
         if (args[0] == QLatin1String("text")) {
-            write(stdout, paneText(*pane.document()));
+            write(stdout, paneText(doc));
         } else {
-            const QByteArray json = dumpDocument(*pane.document());
+            const QByteArray json = dumpDocument(doc);
             std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
         }
         return 0;
@@ -194,17 +207,13 @@ int run(const QStringList &args)
 
 int main(int argc, char **argv)
 {
-    // A tool for terminals and scripts: no display needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
-    TApplication app(argv[0]);
     try {
         return run(args);
     } catch (const Exception &error) {
-        write(stderr, TApplication::errorBoxText(error.message()) + QLatin1Char('\n'));
+        write(stderr, errorBoxText(error.message()) + QLatin1Char('\n'));
         return 1;
     }
 }

@@ -1,0 +1,30 @@
+#pragma once
+// What the rich-edit control makes of a byte stream, apart from the control: the document read as
+// RTF or as plain text. Needs no widget and no running GUI, so tools read files as the pane does.
+
+#include <QByteArrayView>
+#include <QString>
+
+class QIODevice;
+class QTextDocument;
+
+enum class StreamFormat
+{
+    RichText,
+    PlainText
+};
+
+// Replaces doc's content with the bytes read in the given format; text that sets no font of its
+// own keeps doc's default font. Returns false, leaving doc untouched, when the bytes are not in
+// that format.
+bool readDocument(QByteArrayView bytes, StreamFormat format, QTextDocument &doc);
+
+// The same from the device's current position to its end; false also when the read stops short.
+bool readDocument(QIODevice &device, StreamFormat format, QTextDocument &doc);
+
+// Reads the device from its current position to its end. False when the read stopped short.
+bool readToEnd(QIODevice &device, QByteArray &bytes);
+
+// Plain text as the control reads it: UTF-8 when it is valid UTF-8 (a BOM dropped), else
+// Windows-1251; CR, LF and CRLF all end a line.
+QString decodePlainText(QByteArrayView bytes);

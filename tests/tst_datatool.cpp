@@ -1,0 +1,233 @@
+// brumvel-data against the songbook itself: `text` is what the main window's pane holds after a
+// load, as a screen reader reads it, and `dump` starts from the pane's own default font. The tool
+// reads without a GUI, the pane inside one, so nothing but these tests holds the two together.
+
+#include "app/Unit1.h"
+#include "catalogue/tsongcatalogue.h"
+#include "platform/trichedit.h"
+#include "support/testsupport.h"
+#include "viewer/textpane.h"
+
+#include <QAccessible>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringEncoder>
+
+namespace {
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolRun runTool(const QStringList &args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(BRUMVEL_DATA_TOOL), args);
+    ToolRun run;
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = tool.exitCode();
+    run.out = tool.readAllStandardOutput();
+    run.err = tool.readAllStandardError();
+    return run;
+}
+
+// What an assistive technology reads from the pane: all of its text through the accessible text
+// interface, with paragraph, line and table-frame ends as newlines and embedded objects left out,
+// as `text` writes it.
+QString accessibleText(TRichEdit *pane)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(pane);
+    if (!iface || !iface->textInterface())
+        return QStringLiteral("<no accessible text>");
+    QAccessibleTextInterface *text = iface->textInterface();
+    QString out;
+    for (const QChar c : text->text(0, text->characterCount())) {
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xfdd0:
+        case 0xfdd1:
+            out += u'\n';
+            break;
+        case QChar::ObjectReplacementCharacter:
+            break;
+        default:
+            out += c;
+        }
+    }
+    if (!out.endsWith(u'\n'))
+        out += u'\n';
+    return out;
+}
+
+QByteArray cp1251(const QString &text)
+{
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
+}
+
+// More than the pane reads at once, so the pane reads it in steps from the event loop.
+QByteArray longRtf()
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 ";
+    for (int i = 0; rtf.size() < (3 << 20); ++i) {
+        rtf += "\\pard\\qc\\b " + QByteArray::number(i) + "\\b0\\par ";
+        rtf += "\\'cf\\'e5\\'f1\\'ed\\'ff \\u1074?\\u1077?\\u1095?\\u1077?\\u1088?\\line\\tab "
+               "{\\i end}\\par\n";
+        if (i % 500 == 0)
+            rtf += "\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row ";
+    }
+    return rtf + '}';
+}
+
+} // namespace
+
+class TestDataTool : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void textIsWhatThePaneHolds_data();
+    void textIsWhatThePaneHolds();
+    void dumpStartsFromThePaneFont();
+    void errorsAreTheErrorBoxTexts_data();
+    void errorsAreTheErrorBoxTexts();
+
+private:
+    TForm1 *m_form = nullptr;
+    QTemporaryDir m_scratch;
+};
+
+void TestDataTool::initTestCase()
+{
+    QVERIFY(QFileInfo(QStringLiteral(BRUMVEL_DATA_TOOL)).isExecutable());
+    QVERIFY(m_scratch.isValid());
+    auto write = [this](const char *name, const QByteArray &bytes) {
+        QFile f(m_scratch.filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    // Read as plain text: Windows-1251 with CRLF, and UTF-8 with a byte-order mark.
+    write("plain-cp1251.txt",
+          cp1251(QStringLiteral("Первая строка\r\nвторая\rтретья\n\nпосле пустой")));
+    write("plain-utf8.txt", "\xEF\xBB\xBF" + QStringLiteral("Ёлка\tи ель\n").toUtf8());
+    write("table-first.rtf", "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row "
+                             "after\\par\\trowd\\cellx1000 last\\cell\\row}");
+    write("long.rtf", longRtf());
+
+    m_form = new TForm1;
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+}
+
+void TestDataTool::cleanupTestCase()
+{
+    delete m_form;
+    m_form = nullptr;
+}
+
+void TestDataTool::textIsWhatThePaneHolds_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("album"); // the catalogue entry that names it, or -1
+    QTest::addColumn<int>("entry");
+    const auto &albums = TSongCatalogue::instance().albums();
+    for (int a = 0; a < albums.size(); ++a) {
+        for (int e = 0; e < albums[a].entries.size(); ++e) {
+            const QString path = TextPath(albums[a], albums[a].entries[e]);
+            QTest::addRow("%s", qPrintable(path)) << path << a << e;
+        }
+    }
+    for (const char *dir : {BRUMVEL_FIXTURES "/rtf", BRUMVEL_FIXTURES "/fuzz"}) {
+        QDirIterator it(QLatin1String(dir), {QStringLiteral("*.rtf")}, QDir::Files);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QTest::addRow("%s", qPrintable(QFileInfo(path).fileName())) << path << -1 << -1;
+        }
+    }
+    for (const char *name : {"plain-cp1251.txt", "plain-utf8.txt", "table-first.rtf", "long.rtf"})
+        QTest::addRow("%s", name) << m_scratch.filePath(QLatin1String(name)) << -1 << -1;
+}
+
+void TestDataTool::textIsWhatThePaneHolds()
+{
+    QFETCH(QString, path);
+    QFETCH(int, album);
+    QFETCH(int, entry);
+    if (album >= 0) {
+        // As the menu command loads it: the relative path, from the data set's directory.
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(QStringLiteral(BRUMVEL_SOURCE_DIR));
+        const TAlbumEntry &a = TSongCatalogue::instance().albums().at(album);
+        m_form->LoadText(a, a.entries.at(entry));
+        QDir::setCurrent(old);
+    } else {
+        loadFromFile(*m_form->RE, path);
+        // The long one is read in steps by the pane, and at once by the tool.
+        QCOMPARE(m_form->RE->isReading(), path.endsWith(QLatin1String("long.rtf")));
+    }
+    // A long text is read on from the event loop; the pane holds all of it once that is done.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->RE->isReading(), 30000);
+    const QString shown = accessibleText(m_form->RE);
+    QVERIFY(shown.size() > 1);
+
+    const ToolRun tool =
+        runTool({QStringLiteral("text"),
+                 album >= 0 ? QStringLiteral(BRUMVEL_SOURCE_DIR "/") + path : path});
+    QCOMPARE(tool.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(tool.out), shown);
+}
+
+void TestDataTool::dumpStartsFromThePaneFont()
+{
+    // Plain text sets no font at all, so every run is in the pane's default font.
+    loadFromFile(*m_form->RE, m_scratch.filePath(QStringLiteral("plain-utf8.txt")));
+    const QFont pane = m_form->RE->font();
+    QVERIFY(pane.pixelSize() > 0);
+
+    const ToolRun tool =
+        runTool({QStringLiteral("dump"), m_scratch.filePath(QStringLiteral("plain-utf8.txt"))});
+    QCOMPARE(tool.exitCode, 0);
+    const QJsonObject para = QJsonDocument::fromJson(tool.out.split('\n').first()).object();
+    const QJsonObject run = para.value(QLatin1String("runs")).toArray().first().toObject();
+    QCOMPARE(run.value(QLatin1String("text")).toString(), QStringLiteral("Ёлка\tи ель"));
+    QCOMPARE(run.value(QLatin1String("font")).toString(), pane.family());
+    // Points at the 96 dots per inch the forms are drawn for.
+    QCOMPARE(run.value(QLatin1String("size")).toDouble(), pane.pixelSize() * 0.75);
+    QCOMPARE(run.value(QLatin1String("bold")).toBool(), pane.bold());
+    QCOMPARE(run.value(QLatin1String("italic")).toBool(), pane.italic());
+}
+
+void TestDataTool::errorsAreTheErrorBoxTexts_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << QStringLiteral("data/text/none/1.rtf")
+                             << QStringLiteral("Cannot open file data/text/none/1.rtf.");
+    QTest::newRow("a directory") << QStringLiteral(BRUMVEL_FIXTURES)
+                                 << QStringLiteral("Cannot open file " BRUMVEL_FIXTURES ".");
+}
+
+void TestDataTool::errorsAreTheErrorBoxTexts()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    for (const char *command : {"text", "dump"}) {
+        const ToolRun tool = runTool({QLatin1String(command), path});
+        QCOMPARE(tool.exitCode, 1);
+        QVERIFY(tool.out.isEmpty());
+        QCOMPARE(QString::fromUtf8(tool.err).trimmed(), message);
+    }
+}
+
+BRUMVEL_TEST_MAIN(TestDataTool)
+#include "tst_datatool.moc"
