@@ -63,9 +63,9 @@ bool TApplication::eventFilter(QObject *watched, QEvent *event)
         // Asked after the window had its say: only a close it accepted ends the loop.
         QMetaObject::invokeMethod(
             this,
-            [this, form = m_mainForm] {
+            [form = m_mainForm] {
                 if (form && !form->isVisible())
-                    quit();
+                    QCoreApplication::quit();
             },
             Qt::QueuedConnection);
         return handled;
