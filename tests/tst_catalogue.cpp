@@ -1,4 +1,5 @@
 #include "catalogue/tsongcatalogue.h"
+#include "support/testmain.h"
 
 #include <QSet>
 #include <QTest>
@@ -206,5 +207,5 @@ void TestCatalogue::chordAlbums()
         QVERIFY(child.startsWith(QLatin1Char('"')) && child.endsWith(QLatin1Char('"')));
 }
 
-QTEST_APPLESS_MAIN(TestCatalogue)
+BRUMVEL_TEST_APPLESS_MAIN(TestCatalogue)
 #include "tst_catalogue.moc"

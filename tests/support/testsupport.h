@@ -1,25 +1,77 @@
 #pragma once
-// Shared by the widget suites: a main() that runs the suite under our application object, and a
-// helper that answers the next modal box while a command runs.
+// Shared by the widget suites: a main() that runs the suite under our application object, with
+// watchdogs, and a helper that answers the next modal box while a command runs.
 
 #include "platform/tapplication.h"
+#include "support/testmain.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 
+// Fails the running test when a modal window stays open with nobody to answer it, and closes it,
+// so the suite goes on at once. Tests that expect a box answer it within milliseconds.
+class ModalWatchdog : public QObject
+{
+public:
+    // Long enough for a test that looks at an open dialog on a loaded machine.
+    static constexpr int kUnansweredMs = 10000;
+    static constexpr int kPollMs = 250;
+
+    ModalWatchdog()
+    {
+        m_poll.setInterval(kPollMs);
+        QObject::connect(&m_poll, &QTimer::timeout, this, &ModalWatchdog::check);
+        m_poll.start();
+    }
+
+private:
+    void check()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal != m_seen) {
+            m_seen = modal;
+            m_since.start();
+            return;
+        }
+        if (!modal || m_since.elapsed() < kUnansweredMs)
+            return;
+        QString what = QStringLiteral("\"%1\"").arg(modal->windowTitle());
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            what += QStringLiteral(": ") + box->text();
+        QTest::qFail(
+            qPrintable(QStringLiteral("A modal window nobody answered was open for %1 s: %2")
+                           .arg(kUnansweredMs / 1000)
+                           .arg(what)),
+            __FILE__, __LINE__);
+        m_seen = nullptr;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+
+    QTimer m_poll;
+    QPointer<QWidget> m_seen;
+    QElapsedTimer m_since;
+};
+
 #define BRUMVEL_TEST_MAIN(TestObject)                                                              \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
+        TestMain::armWatchdog();                                                                   \
         TApplication app(argv[0]);                                                                 \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        ModalWatchdog modalWatchdog;                                                               \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
