@@ -31,6 +31,11 @@ void TestCatalogue::albums_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<int>("songs");
     QTest::addColumn<QString>("captionEnd");
+    QTest::addColumn<QString>("note"); // the note's caption; none without a folder
+
+    // Six albums write the note's caption with a trailing blank; the menu shows both the same.
+    const QString note = QStringLiteral("Об альбоме");
+    const QString noteBlank = note + QLatin1Char(' ');
 
     const struct
     {
@@ -38,27 +43,29 @@ void TestCatalogue::albums_data()
         const char *folder;
         int songs;
         const char *end;
+        bool blank;
     } rows[] = {
-        {1, "1989brumvel", 14, "\" - 1989 "},
-        {2, "1989tolvik", 10, "\" - 1989 "},
-        {3, "1990kremza", 12, "\" - 1990 "},
-        {4, "1990dunar", 14, "\" - 1990 "},
-        {5, "1991zelvo", 14, "\" - 1991 "},
-        {6, "1992parsen", 12, "\" - 1992 "},
-        {7, "1993vomik", 13, "\" - 1993 "},
-        {8, "1994lurda", 13, "\" 1994 "},
-        {9, "1994sintor", 10, "\" 1994 "},
-        {10, "1996grabel", 13, "\" 1996 "},
-        {11, "1996ravix1", 19, "\" - 1996 "},
-        {12, "", 0, "\" - 1996 "},
-        {13, "", 0, "\" - 1997 "},
-        {14, "", 0, "\" - 1998 "},
-        {15, "1999Ulbrek", 0, "\" - 1998 "},
-        {16, "", 0, "\" - 2000 "},
+        {1, "1989brumvel", 14, "\" - 1989 ", false},
+        {2, "1989tolvik", 10, "\" - 1989 ", true},
+        {3, "1990kremza", 12, "\" - 1990 ", false},
+        {4, "1990dunar", 14, "\" - 1990 ", true},
+        {5, "1991zelvo", 14, "\" - 1991 ", false},
+        {6, "1992parsen", 12, "\" - 1992 ", true},
+        {7, "1993vomik", 13, "\" - 1993 ", false},
+        {8, "1994lurda", 13, "\" 1994 ", true},
+        {9, "1994sintor", 10, "\" 1994 ", false},
+        {10, "1996grabel", 13, "\" 1996 ", true},
+        {11, "1996ravix1", 19, "\" - 1996 ", false},
+        {12, "", 0, "\" - 1996 ", false},
+        {13, "", 0, "\" - 1997 ", false},
+        {14, "", 0, "\" - 1998 ", false},
+        {15, "1999Ulbrek", 0, "\" - 1998 ", true},
+        {16, "", 0, "\" - 2000 ", false},
     };
     for (const auto &r : rows) {
         QTest::addRow("album %d", r.number)
-            << r.number << QString::fromLatin1(r.folder) << r.songs << QString::fromLatin1(r.end);
+            << r.number << QString::fromLatin1(r.folder) << r.songs << QString::fromLatin1(r.end)
+            << (*r.folder ? (r.blank ? noteBlank : note) : QString());
     }
 }
 
@@ -68,6 +75,7 @@ void TestCatalogue::albums()
     QFETCH(QString, folder);
     QFETCH(int, songs);
     QFETCH(QString, captionEnd);
+    QFETCH(QString, note);
 
     const TAlbumEntry &a = album(number);
     QCOMPARE(a.folder, folder);
@@ -87,8 +95,7 @@ void TestCatalogue::albums()
         QCOMPARE(a.entries.size(), songs + 1);
         QCOMPARE(a.entries.last().kind, TEntryKind::Note);
         QCOMPARE(a.entries.last().number, songs + 1);
-        QVERIFY(a.entries.last().caption == QStringLiteral("Об альбоме")
-                || a.entries.last().caption == QStringLiteral("Об альбоме "));
+        QCOMPARE(a.entries.last().caption, note);
     }
 }
 
