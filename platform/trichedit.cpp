@@ -1,5 +1,6 @@
 #include "platform/trichedit.h"
 
+#include "platform/panezoom_p.h"
 #include "rtf/rtfreader.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -85,6 +86,7 @@ struct TRichEdit::PrintLayout
 
 TRichEdit::TRichEdit(QWidget *parent)
     : QTextEdit(parent)
+    , m_zoomDevice(std::make_unique<PaneZoom::Device>())
 {
     setReadOnly(true);
     // Read-only, but the reader may still select with mouse or keys and copy.
@@ -137,7 +139,7 @@ void TRichEdit::changeEvent(QEvent *event)
 {
     QTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        document()->setDefaultFont(font());
+        zoomDocument(*document(), true);
 }
 
 int TRichEdit::textLength() const
@@ -210,6 +212,7 @@ void TRichEdit::replaceDocument(QTextDocument *doc)
     m_readTimer.stop();
     releaseFormatCache();
     ++m_documentSerial;
+    zoomDocument(*doc, false);
     setDocument(doc);
     if (old && old->parent() == this)
         delete old.data();
@@ -243,6 +246,8 @@ const TRichEdit::PrintLayout &TRichEdit::printLayout(QPaintDevice *target, qreal
     QTextDocument &doc = *layout->doc;
     doc.setUndoRedoEnabled(false);
     convertPixelFonts(doc, logicalDpiY());
+    // Paper has the document's own lengths; Qt scales all but the side margins to the printer.
+    scaleZoomedBlocks(doc, qreal(target->logicalDpiY()) / PaneZoom::layoutDpi());
     doc.documentLayout()->setPaintDevice(target);
     doc.setDocumentMargin(0); // the page rectangle is the text's edge
     doc.setTextWidth(width);

@@ -14,7 +14,13 @@
 namespace Rtf {
 class SteppedRead;
 }
+namespace PaneZoom {
+class Device;
+}
 class QIODevice;
+class QKeyEvent;
+class QMimeData;
+class QWheelEvent;
 class QPaintDevice;
 class QPainter;
 
@@ -66,8 +72,27 @@ public:
     int fontHeight() const;
     void setFontHeight(int pixels);
 
+    // Zoom, in percent of the document's own size: text, pictures and tables alike. It stays
+    // while documents come and go, and never reaches the printer. Ctrl with the mouse wheel,
+    // Ctrl and "+" or "=", Ctrl and "-", and Ctrl and "0" (back to 100) step through kZoomSteps.
+    static constexpr int kZoomSteps[] = {25,  33,  50,  67,  75,  80,  90,  100, 110,
+                                         125, 150, 175, 200, 250, 300, 400, 500};
+    int zoom() const { return m_zoom; }
+    void setZoom(int percent); // clamped to the first and last step
+    void zoomIn();
+    void zoomOut();
+
+    // Gives doc's block formats back their own lengths where the zoom scaled them, times scale.
+    static void scaleZoomedBlocks(QTextDocument &doc, qreal scale);
+
+Q_SIGNALS:
+    void zoomChanged(int percent);
+
 protected:
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
 
 private:
     // Texts up to this size are read at once: 2 MB take about 0.1 s.
@@ -76,6 +101,9 @@ private:
     static constexpr qsizetype kFirstStepBytes = 256 << 10;
     // ...and each later piece is small enough to keep the window responsive (about 30 ms).
     static constexpr qsizetype kStepBytes = 512 << 10;
+
+    // One wheel notch, in eighths of a degree: one zoom step.
+    static constexpr int kWheelNotch = 120;
 
     bool take(QByteArrayView bytes, QByteArray *owned, StreamFormat format);
     void readOn();
@@ -91,4 +119,19 @@ private:
     mutable std::unique_ptr<Rtf::SteppedRead> m_reading;
     mutable QTimer m_readTimer;
     quint64 m_documentSerial = 0; // counts documents taken in, so a cached layout knows its own
+
+    // Zoom.
+    struct ViewAnchor;
+    ViewAnchor viewAnchor() const;
+    void restoreView(const ViewAnchor &anchor);
+    void zoomDocument(QTextDocument &doc, bool relayout);
+    void zoomNewText(int from, int removed, int added);
+    void zoomPendingText();
+    qreal zoomScale() const;
+
+    int m_zoom = 100;
+    int m_wheelDelta = 0; // left over from wheel events smaller than a notch
+    std::unique_ptr<PaneZoom::Device> m_zoomDevice;
+    int m_zoomFrom = -1, m_zoomTo = -1; // text that came in while zoomed, not yet scaled
+    bool m_zooming = false;
 };

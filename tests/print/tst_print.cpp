@@ -72,6 +72,8 @@ private Q_SLOTS:
     void pageBreakWhereThePageIsFullAddsNoBlankPage();
     void textStartsAtThePrintableAreasCorner();
     void fontsKeepTheirScreenSize();
+    void indentsKeepTheirSizeOnPaper();
+    void zoomStaysOnScreen();
     void paneIsLeftAlone();
     void measuringMatchesDrawing();
     void printerErrors_data();
@@ -284,6 +286,51 @@ void TestPrint::fontsKeepTheirScreenSize()
         / m_pane->logicalDpiY();
     QVERIFY2(std::abs(pitch - screen) < screen * 0.08,
              qPrintable(QStringLiteral("paper %1 pt, screen %2 pt").arg(pitch).arg(screen)));
+}
+
+void TestPrint::indentsKeepTheirSizeOnPaper()
+{
+    // One inch of left indent; then a first line half an inch further in, and one that hangs
+    // half an inch out.
+    const QList<PdfPage> printed =
+        printBytes(rtfDocument("Edge\\par\\pard\\li1440 Inch\\par\\pard\\li1440\\fi720 Further\\par"
+                               "\\pard\\li1440\\fi-720 Hanging\\par"),
+                   TRichEdit::StreamFormat::RichText);
+    QCOMPARE(printed.size(), 1);
+    QMap<QString, qreal> left;
+    for (const PdfWord &word : printed.first())
+        left.insert(word.text, word.box.left());
+    QCOMPARE(left.size(), 4);
+    const qreal edge = left.value(QStringLiteral("Edge"));
+    auto near = [](qreal got, qreal want) { return std::abs(got - want) < 1.5; };
+    QVERIFY2(near(left.value(QStringLiteral("Inch")) - edge, 72),
+             qPrintable(QString::number(left.value(QStringLiteral("Inch")) - edge)));
+    QVERIFY2(near(left.value(QStringLiteral("Further")) - edge, 108),
+             qPrintable(QString::number(left.value(QStringLiteral("Further")) - edge)));
+    QVERIFY2(near(left.value(QStringLiteral("Hanging")) - edge, 36),
+             qPrintable(QString::number(left.value(QStringLiteral("Hanging")) - edge)));
+}
+
+void TestPrint::zoomStaysOnScreen()
+{
+    QByteArray body =
+        "\\pard\\li720\\fi-360 " + rtfEscaped(QStringLiteral("Отступ ёлка")) + "\\par\\pard ";
+    body += rtfEscaped(numberedLines(150).join(QLatin1Char('\n')));
+    QVERIFY(m_pane->streamIn(QByteArrayView(rtfDocument(body)), TRichEdit::StreamFormat::RichText));
+    const QList<PdfPage> plain = printPane(*m_pane);
+    QVERIFY(plain.size() > 1);
+    for (int zoom : {300, 25}) {
+        m_pane->setZoom(zoom);
+        const QList<PdfPage> zoomed = printPane(*m_pane);
+        QCOMPARE(zoomed.size(), plain.size());
+        for (qsizetype p = 0; p < plain.size(); ++p) {
+            QCOMPARE(zoomed[p].size(), plain[p].size());
+            for (qsizetype w = 0; w < plain[p].size(); ++w) {
+                QCOMPARE(zoomed[p][w].text, plain[p][w].text);
+                QCOMPARE(zoomed[p][w].box, plain[p][w].box);
+            }
+        }
+    }
 }
 
 void TestPrint::paneIsLeftAlone()

@@ -1,0 +1,217 @@
+// The pane as it is shown: its zoom.
+#include "platform/trichedit.h"
+
+#include "platform/panezoom_p.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+// Where the layout puts a block's text layout: its lines' positions are relative to it.
+QPointF layoutOrigin(const QTextBlock &block)
+{
+    const QRectF box = block.document()->documentLayout()->blockBoundingRect(block);
+    return box.topLeft() - block.layout()->boundingRect().topLeft();
+}
+
+} // namespace
+
+// The text at the top of the view: the character there and how far down its line the view
+// starts, as a part of the line's height.
+struct TRichEdit::ViewAnchor
+{
+    int position = -1;
+    qreal intoLine = 0;
+    qreal across = 0; // the horizontal bar's value, as a part of its range
+};
+
+qreal TRichEdit::zoomScale() const
+{
+    return m_zoom == 100 ? 1.0 : qreal(m_zoomDevice->dpi()) / PaneZoom::layoutDpi();
+}
+
+void TRichEdit::setZoom(int percent)
+{
+    percent = std::clamp(percent, kZoomSteps[0], std::end(kZoomSteps)[-1]);
+    if (percent == m_zoom)
+        return;
+    const ViewAnchor anchor = viewAnchor();
+    m_zoom = percent;
+    zoomDocument(*document(), true);
+    restoreView(anchor);
+    Q_EMIT zoomChanged(m_zoom);
+}
+
+void TRichEdit::zoomIn()
+{
+    const int *next = std::upper_bound(std::begin(kZoomSteps), std::end(kZoomSteps), m_zoom);
+    if (next != std::end(kZoomSteps))
+        setZoom(*next);
+}
+
+void TRichEdit::zoomOut()
+{
+    const int *at = std::lower_bound(std::begin(kZoomSteps), std::end(kZoomSteps), m_zoom);
+    if (at != std::begin(kZoomSteps))
+        setZoom(at[-1]);
+}
+
+void TRichEdit::scaleZoomedBlocks(QTextDocument &doc, qreal scale)
+{
+    PaneZoom::scaleBlocks(doc, scale);
+}
+
+void TRichEdit::zoomDocument(QTextDocument &doc, bool relayout)
+{
+    const int base = PaneZoom::layoutDpi();
+    m_zooming = true;
+    if (m_zoom == 100) {
+        doc.documentLayout()->setPaintDevice(nullptr);
+        doc.setDefaultFont(font());
+    } else {
+        m_zoomDevice->setDpi(std::max(1, int(std::lround(base * m_zoom / 100.0))));
+        doc.documentLayout()->setPaintDevice(m_zoomDevice.get());
+        // A font in pixels keeps its size whatever the resolution.
+        doc.setDefaultFont(PaneZoom::pointSized(font(), base));
+    }
+    PaneZoom::scaleBlocks(doc, zoomScale());
+    m_zooming = false;
+    m_zoomFrom = m_zoomTo = -1;
+    disconnect(&doc, &QTextDocument::contentsChange, this, &TRichEdit::zoomNewText);
+    connect(&doc, &QTextDocument::contentsChange, this, &TRichEdit::zoomNewText);
+    if (relayout)
+        doc.markContentsDirty(0, doc.characterCount());
+}
+
+void TRichEdit::zoomNewText(int from, int, int added)
+{
+    // Text read in later steps comes with its own lengths; it is scaled once the step is done,
+    // not from inside the document's notification.
+    if (m_zooming || m_zoom == 100 || sender() != document())
+        return;
+    const bool queued = m_zoomFrom >= 0;
+    m_zoomFrom = queued ? std::min(m_zoomFrom, from) : from;
+    m_zoomTo = std::max(m_zoomTo, from + added);
+    if (!queued)
+        QMetaObject::invokeMethod(this, &TRichEdit::zoomPendingText, Qt::QueuedConnection);
+}
+
+void TRichEdit::zoomPendingText()
+{
+    if (m_zoomFrom < 0)
+        return;
+    const int from = m_zoomFrom, to = m_zoomTo;
+    m_zoomFrom = m_zoomTo = -1;
+    m_zooming = true;
+    PaneZoom::scaleBlocks(*document(), zoomScale(), from, to);
+    m_zooming = false;
+}
+
+TRichEdit::ViewAnchor TRichEdit::viewAnchor() const
+{
+    ViewAnchor anchor;
+    const QScrollBar *h = horizontalScrollBar();
+    anchor.across = h->maximum() > 0 ? qreal(h->value()) / h->maximum() : 0;
+    const int top = verticalScrollBar()->value();
+    if (top <= 0)
+        return anchor; // the start stays in view
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    anchor.position = layout->hitTest(QPointF(h->value(), top), Qt::FuzzyHit);
+    const QTextBlock block = document()->findBlock(anchor.position);
+    if (!block.isValid() || !block.layout() || block.layout()->lineCount() == 0)
+        return anchor;
+    const QTextLine line = block.layout()->lineForTextPosition(anchor.position - block.position());
+    if (!line.isValid() || line.height() <= 0)
+        return anchor;
+    const qreal lineTop = layoutOrigin(block).y() + line.y();
+    anchor.intoLine = std::clamp((top - lineTop) / line.height(), 0.0, 1.0);
+    return anchor;
+}
+
+void TRichEdit::restoreView(const ViewAnchor &anchor)
+{
+    QScrollBar *v = verticalScrollBar();
+    QScrollBar *h = horizontalScrollBar();
+    int top = 0;
+    if (anchor.position >= 0) {
+        const QTextBlock block = document()->findBlock(anchor.position);
+        // Asking for the block's place lays the document out that far.
+        const QPointF origin = block.isValid() ? layoutOrigin(block) : QPointF();
+        if (block.isValid() && block.layout()->lineCount() > 0) {
+            const QTextLine line =
+                block.layout()->lineForTextPosition(anchor.position - block.position());
+            if (line.isValid())
+                top = int(std::lround(origin.y() + line.y() + anchor.intoLine * line.height()));
+        }
+    }
+    v->setValue(top);
+    h->setValue(int(std::lround(anchor.across * h->maximum())));
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Shift and the keypad do not matter: "+" needs Shift on most layouts.
+    const auto modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (modifiers == Qt::ControlModifier) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            zoomIn();
+            event->accept();
+            return;
+        case Qt::Key_Minus:
+            zoomOut();
+            event->accept();
+            return;
+        case Qt::Key_0:
+            setZoom(100);
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void TRichEdit::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        m_wheelDelta = 0;
+        QTextEdit::wheelEvent(event);
+        return;
+    }
+    // Fine-grained wheels (touchpads) send parts of a notch: a step for each whole one.
+    m_wheelDelta += event->angleDelta().y();
+    for (; m_wheelDelta >= kWheelNotch; m_wheelDelta -= kWheelNotch)
+        zoomIn();
+    for (; m_wheelDelta <= -kWheelNotch; m_wheelDelta += kWheelNotch)
+        zoomOut();
+    event->accept();
+}
+
+QMimeData *TRichEdit::createMimeDataFromSelection() const
+{
+    if (m_zoom == 100)
+        return QTextEdit::createMimeDataFromSelection();
+    // A copy carries the document's own lengths, not the zoom's.
+    const QTextDocumentFragment fragment = textCursor().selection();
+    QTextDocument own;
+    QTextCursor(&own).insertFragment(fragment);
+    scaleZoomedBlocks(own, 1);
+    auto *mime = new QMimeData;
+    mime->setText(fragment.toPlainText());
+    mime->setHtml(QTextDocumentFragment(&own).toHtml());
+    return mime;
+}
