@@ -1,5 +1,6 @@
 #include "platform/trichedit.h"
 
+#include "platform/panecolours_p.h"
 #include "platform/panezoom_p.h"
 #include "rtf/rtfreader.h"
 
@@ -87,6 +88,7 @@ struct TRichEdit::PrintLayout
 TRichEdit::TRichEdit(QWidget *parent)
     : QTextEdit(parent)
     , m_zoomDevice(std::make_unique<PaneZoom::Device>())
+    , m_colours(new PaneColours(this))
 {
     setReadOnly(true);
     // Read-only, but the reader may still select with mouse or keys and copy.
@@ -112,6 +114,8 @@ TRichEdit::TRichEdit(QWidget *parent)
         pal.setBrush(group, QPalette::HighlightedText, Qt::NoBrush);
     }
     setPalette(pal);
+    followPalette();
+    m_colours->setDocument(document());
 }
 
 TRichEdit::~TRichEdit() = default;
@@ -140,6 +144,8 @@ void TRichEdit::changeEvent(QEvent *event)
     QTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         zoomDocument(*document(), true);
+    else if (event->type() == QEvent::PaletteChange)
+        followPalette();
 }
 
 int TRichEdit::textLength() const
@@ -214,6 +220,7 @@ void TRichEdit::replaceDocument(QTextDocument *doc)
     ++m_documentSerial;
     zoomDocument(*doc, false);
     setDocument(doc);
+    m_colours->setDocument(doc);
     if (old && old->parent() == this)
         delete old.data();
     verticalScrollBar()->setValue(0);

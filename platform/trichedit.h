@@ -17,6 +17,7 @@ class SteppedRead;
 namespace PaneZoom {
 class Device;
 }
+class PaneColours;
 class QIODevice;
 class QKeyEvent;
 class QMimeData;
@@ -120,13 +121,14 @@ private:
     mutable QTimer m_readTimer;
     quint64 m_documentSerial = 0; // counts documents taken in, so a cached layout knows its own
 
-    // Zoom.
+    // Zoom and colours for the screen.
     struct ViewAnchor;
     ViewAnchor viewAnchor() const;
     void restoreView(const ViewAnchor &anchor);
     void zoomDocument(QTextDocument &doc, bool relayout);
     void zoomNewText(int from, int removed, int added);
     void zoomPendingText();
+    void followPalette();
     qreal zoomScale() const;
 
     int m_zoom = 100;
@@ -134,4 +136,5 @@ private:
     std::unique_ptr<PaneZoom::Device> m_zoomDevice;
     int m_zoomFrom = -1, m_zoomTo = -1; // text that came in while zoomed, not yet scaled
     bool m_zooming = false;
+    PaneColours *m_colours;
 };

@@ -1,6 +1,7 @@
-// The pane as it is shown: its zoom.
+// The pane as it is shown: its zoom and the colours it draws in.
 #include "platform/trichedit.h"
 
+#include "platform/panecolours_p.h"
 #include "platform/panezoom_p.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -157,6 +158,12 @@ void TRichEdit::restoreView(const ViewAnchor &anchor)
     }
     v->setValue(top);
     h->setValue(int(std::lround(anchor.across * h->maximum())));
+}
+
+void TRichEdit::followPalette()
+{
+    m_colours->setColours(palette().color(QPalette::Active, QPalette::Base),
+                          palette().color(QPalette::Active, QPalette::Text));
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent *event)
