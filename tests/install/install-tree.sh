@@ -51,6 +51,11 @@ for size in 16 24 32 48 64 128 256; do
 done
 [ -f "$tree/share/icons/hicolor/scalable/apps/org.example.songbook.svg" ] ||
     fail "the scalable icon is missing"
+for f in share/man/man1/Songbook.1.gz share/man/man1/brumvel-data.1.gz \
+         share/metainfo/org.example.songbook.metainfo.xml \
+         share/doc/brumvel-songbook/copyright share/doc/brumvel-songbook/changelog.gz; do
+    [ -f "$tree/$f" ] || fail "$f is missing"
+done
 desktop=$tree/share/applications/org.example.songbook.desktop
 [ -f "$desktop" ] || fail "no desktop file"
 [ "$(desktop_value "$desktop" Path)" = "$prefix/share/brumvel-songbook" ] ||
