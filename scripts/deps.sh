@@ -6,8 +6,9 @@ set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           libjpeg62-turbo-dev libcups2-dev libqt6gui6 qt6-qpa-plugins fonts-dejavu-core fonts-liberation2)
-test_pkgs=(clang libclang-rt-14-dev libbenchmark-dev qt6-svg-dev appstream desktop-file-utils cups cups-daemon cups-client cups-bsd cups-filters
-           printer-driver-cups-pdf poppler-utils xvfb xauth python3 unrtf hyperfine)
+test_pkgs=(clang libclang-rt-14-dev libbenchmark-dev cups cups-daemon cups-client cups-bsd cups-filters
+           printer-driver-cups-pdf poppler-utils xvfb xauth python3 unrtf hyperfine
+           qt6-svg-dev appstream desktop-file-utils lintian dpkg-dev man-db)
 
 pkgs=("${run_pkgs[@]}")
 [ "${1:-run}" = test ] && pkgs+=("${test_pkgs[@]}")

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# package.sh BUILD_DIR SCRATCH
+# Builds the Debian package with CPack, checks what it says and holds, runs lintian on it, then
+# unpacks it into a scratch root and starts the songbook from the unpacked desktop file.
+#
+# With BRUMVEL_TEST_INSTALL_DEB=1, as root, the package is also installed for real with apt-get,
+# started from /usr, and purged again. Only a throwaway machine should ask for that: it changes
+# the system, so a developer's machine never does it unasked.
+set -euo pipefail
+build=$1 scratch=$2
+source "$(dirname "$0")/launch.sh"
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+(cd "$build" && cpack -G DEB -B "$scratch" >"$scratch/cpack.log" 2>&1) ||
+    { cat "$scratch/cpack.log"; fail "cpack -G DEB failed"; }
+debs=("$scratch"/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
+deb=${debs[0]}
+field() { dpkg-deb -f "$deb" "$1"; }
+
+# The control fields: dependencies found by dpkg-shlibdeps, and a real description.
+[ "$(field Package)" = brumvel-songbook ] || fail "package name $(field Package)"
+depends=$(field Depends)
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libqt6printsupport6 libjpeg62-turbo libcups2 \
+           libstdc++6 libc6; do
+    [[ ", $depends" == *", $lib (>= "* ]] || fail "Depends lacks $lib with a version: $depends"
+done
+[[ ", $depends," == *", qt6-qpa-plugins,"* ]] || fail "Depends lacks qt6-qpa-plugins"
+description=$(field Description)
+[ "$(wc -l <<<"$description")" -ge 8 ] || fail "the extended description is short"
+
+# lintian: no error and no warning; what else it says goes to the log.
+lintian --fail-on error,warning --info --display-experimental --pedantic "$deb" \
+    >"$scratch/lintian.log" 2>&1 || { cat "$scratch/lintian.log"; fail "lintian complains"; }
+grep -E '^[A-Z]: ' "$scratch/lintian.log" || echo "lintian: no tags"
+
+# Unpacked: every file as its checksum says, binaries stripped, the notices in place.
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+dpkg-deb -e "$deb" "$scratch/control"
+(cd "$root" && md5sum --quiet -c "$scratch/control/md5sums") || fail "md5sums do not match"
+files=$(cd "$root" && find . -type f | wc -l)
+[ "$files" -eq "$(wc -l <"$scratch/control/md5sums")" ] || fail "md5sums does not list every file"
+for elf in "$root"/usr/bin/*; do
+    sections=$(readelf -SW "$elf")
+    if grep -qE ' \.(symtab|debug_[a-z]+|comment) ' <<<"$sections"; then
+        fail "$elf is not stripped"
+    fi
+done
+doc=$root/usr/share/doc/brumvel-songbook
+[ -f "$doc/copyright" ] || fail "no copyright file"
+[ "$(zcat "$doc/changelog.gz" | head -1)" = "brumvel-songbook ($(field Version)) unstable; urgency=medium" ] ||
+    fail "the changelog's first entry is not version $(field Version)"
+for page in Songbook brumvel-data; do
+    man -l "$root/usr/share/man/man1/$page.1.gz" >/dev/null 2>&1 || fail "no man page for $page"
+done
+
+check_song "$root" "$root/usr/share/applications/org.example.songbook.desktop"
+
+# apt would take it: every dependency can be met here.
+apt-get -s -o Debug::NoLocking=1 install --no-install-recommends "$deb" >"$scratch/apt.log" 2>&1 ||
+    { cat "$scratch/apt.log"; fail "apt-get cannot install the package"; }
+
+if [ "${BRUMVEL_TEST_INSTALL_DEB:-}" = 1 ]; then
+    [ "$(id -u)" -eq 0 ] || fail "BRUMVEL_TEST_INSTALL_DEB=1 needs root"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get install -y -qq --no-install-recommends "$deb" >"$scratch/apt.log" 2>&1 ||
+        { cat "$scratch/apt.log"; fail "apt-get install failed"; }
+    status=0
+    (check_song "" /usr/share/applications/org.example.songbook.desktop) || status=$?
+    apt-get purge -y -qq brumvel-songbook >>"$scratch/apt.log" 2>&1 || fail "apt-get purge failed"
+    [ "$status" -eq 0 ] || fail "the installed package does not show a song"
+    [ ! -e /usr/bin/Songbook ] || fail "purging left /usr/bin/Songbook"
+    echo "installed with apt-get, started from /usr, purged"
+fi
+echo "$(basename "$deb"): $(wc -c <"$deb") bytes, $files files"
