@@ -115,12 +115,12 @@ constexpr auto kWords = std::to_array<ControlWord>({
     {"pc", Op::CharsetPc},
     {"pca", Op::CharsetPca},
     {"pgdsctbl", Op::SkipDest},
-    {"pich", Op::PicH},
+    {"pich", Op::Ignore}, // the picture's own size, which its data holds too
     {"pichgoal", Op::PicHGoal},
     {"picscalex", Op::PicScaleX},
     {"picscaley", Op::PicScaleY},
     {"pict", Op::Picture},
-    {"picw", Op::PicW},
+    {"picw", Op::Ignore},
     {"picwgoal", Op::PicWGoal},
     {"plain", Op::Plain},
     {"pmmetafile", Op::PictFormat, PictOther},
@@ -221,57 +221,22 @@ constexpr bool sortedAndUnique()
 static_assert(sortedAndUnique(), "keep kWords sorted by name, each name once");
 static_assert(kWords.size() < 0xFFFF, "the hash stores indexes in 16 bits");
 
-constexpr unsigned wordHash(const char *d, size_t n)
-{
-    unsigned h = 2166136261u; // FNV-1a
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ static_cast<unsigned char>(d[i])) * 16777619u;
-    return h;
-}
+// A third full at most, so that a probe rarely goes on.
+static_assert(kWords.size() * 3 <= kControlWordSlots, "give the hash more slots");
 
-// An open-addressed hash of kWords (index + 1, 0 = empty), a third full: a control word is looked
-// up for nearly every token that is not text, and hashing beats a binary search over strings.
-constexpr size_t kWordSlots = [] {
-    size_t n = 1;
-    while (n < kWords.size() * 3)
-        n *= 2;
-    return n;
-}();
-constexpr auto kWordTable = [] {
-    std::array<unsigned short, kWordSlots> t{};
+} // namespace
+
+constexpr std::array<unsigned short, kControlWordSlots> kControlWordHash = [] {
+    std::array<unsigned short, kControlWordSlots> t{};
     for (size_t w = 0; w < kWords.size(); ++w) {
-        size_t slot = wordHash(kWords[w].name.data(), kWords[w].name.size()) & (kWordSlots - 1);
+        size_t slot =
+            controlWordHash(kWords[w].name.data(), kWords[w].name.size()) & (kControlWordSlots - 1);
         while (t[slot] != 0)
-            slot = (slot + 1) & (kWordSlots - 1);
+            slot = (slot + 1) & (kControlWordSlots - 1);
         t[slot] = static_cast<unsigned short>(w + 1);
     }
     return t;
 }();
-
-} // namespace
-
-const ControlWord *findControlWord(QByteArrayView name)
-{
-    if (name.isEmpty())
-        return nullptr;
-    const size_t n = size_t(name.size());
-    const char *d = name.data();
-    size_t slot = wordHash(d, n) & (kWordSlots - 1);
-    // Names are short: comparing them inline beats a call to memcmp for each probe.
-    for (;;) {
-        const unsigned short e = kWordTable[slot];
-        if (e == 0)
-            return nullptr;
-        const ControlWord &w = kWords[e - 1u];
-        if (w.name.size() == n) {
-            size_t i = 0;
-            while (i < n && w.name[i] == d[i])
-                ++i;
-            if (i == n)
-                return &w;
-        }
-        slot = (slot + 1) & (kWordSlots - 1);
-    }
-}
+const ControlWord *const kControlWords = kWords.data();
 
 } // namespace Rtf

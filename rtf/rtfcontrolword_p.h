@@ -4,6 +4,8 @@
 
 #include <QByteArrayView>
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace Rtf {
@@ -84,8 +86,6 @@ enum class Op : unsigned char
     // pictures
     Picture,
     PictFormat,
-    PicW,
-    PicH,
     PicWGoal,
     PicHGoal,
     PicScaleX,
@@ -160,13 +160,59 @@ enum PictFormat : unsigned char
 
 struct ControlWord
 {
+    constexpr ControlWord(std::string_view n, Op o, int a = 0, bool s = false)
+        : name(n)
+        , op(o)
+        , room(roomOf(o))
+        , style(s)
+        , arg(a)
+    {
+    }
     std::string_view name;
     Op op;
-    int arg = 0;        // what the operation needs beyond the parameter: a character, a kind
-    bool style = false; // recorded by a style definition and replayed by \s
+    Room room;
+    bool style; // recorded by a style definition and replayed by \s
+    int arg;    // what the operation needs beyond the parameter: a character, a kind
 };
 
+// An open-addressed hash of the words, sorted by name in rtfcontrolword.cpp (index + 1, 0 =
+// empty): a control word is looked up for nearly every token that is not text, and hashing
+// beats a binary search over strings. The lookup is inline, for the parser's loop.
+inline constexpr std::size_t kControlWordSlots = 1024;
+extern const std::array<unsigned short, kControlWordSlots> kControlWordHash;
+extern const ControlWord *const kControlWords;
+
+constexpr unsigned controlWordHash(const char *d, std::size_t n)
+{
+    unsigned h = 2166136261u; // FNV-1a
+    for (std::size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(d[i])) * 16777619u;
+    return h;
+}
+
 // The word of this name, or nullptr for a word the reader does not know.
-const ControlWord *findControlWord(QByteArrayView name);
+inline const ControlWord *findControlWord(QByteArrayView name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    const auto n = std::size_t(name.size());
+    const char *d = name.data();
+    std::size_t slot = controlWordHash(d, n) & (kControlWordSlots - 1);
+    // Names are short: comparing them inline beats a call to memcmp for each probe.
+    for (;;) {
+        const unsigned short e = kControlWordHash[slot];
+        if (e == 0)
+            return nullptr;
+        const ControlWord &w = kControlWords[e - 1u];
+        if (w.name.size() == n) {
+            std::size_t i = 0;
+            while (i < n && w.name[i] == d[i])
+                ++i;
+            if (i == n)
+                return &w;
+        }
+        slot = (slot + 1) & (kControlWordSlots - 1);
+    }
+}
 
 } // namespace Rtf

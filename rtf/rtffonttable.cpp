@@ -129,10 +129,4 @@ int FontTable::lookUp(int font) const
     return cp;
 }
 
-QString FontTable::family(int font) const
-{
-    auto it = m_fonts.constFind(font >= 0 ? font : m_defaultFont);
-    return it == m_fonts.constEnd() ? QString() : it.value().name;
-}
-
 } // namespace Rtf

@@ -33,8 +33,12 @@ public:
             return m_answer;
         return lookUp(font);
     }
-    // The font's name; empty when it is not in the table (the document's default font).
-    QString family(int font) const;
+    // The font's name, or nullptr when it is not in the table (the document's default font).
+    const QString *family(int font) const
+    {
+        auto it = m_fonts.constFind(font >= 0 ? font : m_defaultFont);
+        return it == m_fonts.constEnd() ? nullptr : &it.value().name;
+    }
     QString decode(int codepage, QByteArrayView bytes) const
     {
         return m_codepages.decode(codepage, bytes);

@@ -1,13 +1,116 @@
 #pragma once
-// The reader proper, read a piece at a time; parse() in rtfreader.h reads it whole.
+// The reader proper: the tokens' loop, the stack of group states and the text path, handing
+// each control word to the room that applies it. parse() in rtfreader.h reads a document whole;
+// StepParser reads it a piece at a time.
+
+#include "rtf/rtfcolortable_p.h"
+#include "rtf/rtffields_p.h"
+#include "rtf/rtffonttable_p.h"
+#include "rtf/rtfgroupstate_p.h"
+#include "rtf/rtfnotes_p.h"
+#include "rtf/rtfpicturebuilder_p.h"
+#include "rtf/rtfstylesheet_p.h"
+#include "rtf/rtftablebuilder_p.h"
+#include "rtf/rtftokenizer.h"
 
 #include <QByteArrayView>
 
+#include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Rtf {
 
 class Sink;
+struct ControlWord;
+
+class Parser
+{
+public:
+    Parser(QByteArrayView data, Sink &sink);
+    // Reads on until the input has been read up to `until` or the document has ended; true
+    // once it has ended.
+    bool run(qsizetype until = std::numeric_limits<qsizetype>::max());
+    qsizetype position() const { return m_tokens.position(); }
+
+private:
+    GroupState &st() { return m_stack.back(); }
+    const GroupState &parent() const { return m_stack[m_stack.size() - 2]; }
+    // Nothing that text depends on changed since the last text: bytes may be taken as they come.
+    bool prepared() const { return m_preparedGeneration == m_generation && m_skip == 0; }
+
+    // The loop's tokens
+    void handleGroupOpen();
+    void handleGroupClose();
+    void handleWord(const Token &t);
+    void handleSymbol(char symbol);
+    void handleHexByte(char c);
+    void handleText(QByteArrayView bytes);
+
+    // Control words, each room's applied by it or by the glue here
+    void apply(const ControlWord &w, int param, bool hasParam);
+    void applyText(const ControlWord &w, int param, bool hasParam);
+    void applyField(const ControlWord &w);
+    void applyTable(const ControlWord &w, int param);
+    void applyNote(const ControlWord &w);
+    void setDestination(Dest d);
+    bool symbolField(int field);
+    void finishPicture();
+
+    // The text path
+    void prepareText();
+    void addBytes(QByteArrayView bytes);
+    void addChar(char32_t c);
+    void flushBytes();
+    void flushText();
+    bool shown() { return st().dest == Dest::Text && !st().chr.hidden; }
+    CharStyle resolve(const CharProps &p) const;
+
+    // Where finished items go: the notes, the innermost table's cell, or the sink
+    Cell *target() { return st().footnote ? &m_notes.cell() : m_tables.cell(); }
+    void paragraphEnd();
+    void pageBreak();
+    ParaStyle paragraphStyle(); // the current paragraph's format, as it ends
+    void enterNest(int level);
+    void cellEnd(int level);
+    void rowEnd(int level);
+    void finishDocument();
+    // The formats of buffered items, shared with the previous item when they are the same.
+    std::shared_ptr<const CharStyle> shared(const CharStyle &style);
+    std::shared_ptr<const ParaStyle> shared(const ParaStyle &style);
+
+    Tokenizer m_tokens;
+    Sink &m_sink;
+    std::vector<GroupState> m_stack;
+    int m_overflow = 0; // groups opened beyond the deepest kept, not yet closed
+    bool m_ignorable = false;
+    int m_skip = 0;
+
+    FontTable m_fonts;
+    ColorTable m_colors;
+    StyleSheet m_styles;
+    Fields m_fields;
+    PictureBuilder m_picture;
+    TableBuilder m_tables;
+    Notes m_notes;
+
+    std::string m_bytes; // undecoded text bytes, all in m_bytesCodepage
+    int m_bytesCodepage = 0;
+    QString m_text;
+    CharProps m_textProps;
+    char16_t m_highSurrogate = 0;
+
+    std::shared_ptr<const CharStyle> m_lastCharStyle;
+    std::shared_ptr<const ParaStyle> m_lastParaStyle;
+    bool m_pageBreakPending = false;
+    // Bumped by everything that may change the state text depends on.
+    quint64 m_generation = 1;
+    quint64 m_preparedGeneration = 0;
+    bool m_bodyOpen = false; // the body's last paragraph has content not yet ended
+    bool m_started = false;  // the root group is open
+    bool m_ended = false;
+};
 
 // parse() a piece at a time, for documents too long to read before showing any of them. The
 // caller has checked that data is RTF, and keeps it alive.
@@ -17,12 +120,11 @@ public:
     StepParser(QByteArrayView data, Sink &sink);
     ~StepParser();
     // Reads on until the input has been read up to `until`; true once the document has ended.
-    bool runUntil(qsizetype until);
-    qsizetype position() const;
+    bool runUntil(qsizetype until) { return m_parser->run(until); }
+    qsizetype position() const { return m_parser->position(); }
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<Parser> m_parser;
 };
 
 } // namespace Rtf

@@ -1,0 +1,135 @@
+#include "rtf/rtfgroupstate_p.h"
+
+#include "rtf/rtfcontrolword_p.h"
+
+namespace {
+// Word's largest font is 1638 pt; a bigger \fs is nonsense and falls back to the default.
+constexpr int kMaxHalfPoints = 3276;
+// Tab stops per paragraph kept.
+constexpr int kMaxTabStops = 64;
+} // namespace
+
+namespace Rtf {
+
+void CharProps::apply(const ControlWord &w, int param, bool hasParam)
+{
+    const bool on = !hasParam || param != 0;
+    switch (w.op) {
+    case Op::Bold:
+        bold = on;
+        break;
+    case Op::Italic:
+        italic = on;
+        break;
+    case Op::Strike:
+        strike = on;
+        break;
+    case Op::Hidden:
+        hidden = on;
+        break;
+    case Op::Caps:
+        caps = on ? Caps::All : Caps::None;
+        break;
+    case Op::SmallCaps:
+        caps = on ? Caps::Small : Caps::None;
+        break;
+    case Op::UnderlineKind:
+        underline = on ? Underline(w.arg) : Underline::None;
+        break;
+    case Op::UnderlineNone:
+        underline = Underline::None;
+        break;
+    case Op::Super:
+        vertical = on ? VerticalAlign::Super : VerticalAlign::Normal;
+        break;
+    case Op::Sub:
+        vertical = on ? VerticalAlign::Sub : VerticalAlign::Normal;
+        break;
+    case Op::NoSuperSub:
+        vertical = VerticalAlign::Normal;
+        break;
+    case Op::Up:
+        vertical = hasParam && param == 0 ? VerticalAlign::Normal : VerticalAlign::Super;
+        break;
+    case Op::Down:
+        vertical = hasParam && param == 0 ? VerticalAlign::Normal : VerticalAlign::Sub;
+        break;
+    case Op::FontSize:
+        halfPoints = hasParam && param > 0 && param <= kMaxHalfPoints ? param : 0;
+        break;
+    case Op::Font:
+        font = hasParam ? param : 0;
+        break;
+    case Op::ForeColor:
+        foreground = hasParam ? param : 0;
+        break;
+    case Op::BackColor:
+        background = hasParam ? param : 0;
+        break;
+    case Op::Plain: {
+        const int keep = link;
+        *this = CharProps();
+        link = keep; // a field's result stays a link
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ParaProps::apply(const ControlWord &w, int param, bool hasParam)
+{
+    const bool on = !hasParam || param != 0;
+    switch (w.op) {
+    case Op::Pard:
+        *this = ParaProps();
+        break;
+    case Op::Align:
+        style.align = Align(w.arg);
+        break;
+    case Op::LeftIndent:
+        style.leftTwips = clampTwips(param);
+        break;
+    case Op::RightIndent:
+        style.rightTwips = clampTwips(param);
+        break;
+    case Op::FirstIndent:
+        style.firstLineTwips = clampTwips(param);
+        break;
+    case Op::SpaceBefore:
+        style.spaceBeforeTwips = std::clamp(param, 0, kMaxTwips);
+        break;
+    case Op::SpaceAfter:
+        style.spaceAfterTwips = std::clamp(param, 0, kMaxTwips);
+        break;
+    case Op::LineSpacing:
+        style.lineSpacing = hasParam ? clampTwips(param) : 0;
+        if (style.lineSpacing == 1000) // Word's "single" marker
+            style.lineSpacing = 0;
+        break;
+    case Op::LineMultiple:
+        style.lineMultiple = on;
+        break;
+    case Op::TabKind:
+        nextTabKind = TabStop::Kind(w.arg);
+        break;
+    case Op::TabPos:
+        if (style.tabs.size() < kMaxTabStops)
+            style.tabs.append({std::clamp(param, 0, kMaxTwips), nextTabKind});
+        nextTabKind = TabStop::Left;
+        break;
+    case Op::Keep:
+        style.keepTogether = on;
+        break;
+    case Op::KeepNext:
+        style.keepWithNext = on;
+        break;
+    case Op::PageBreakBefore:
+        style.pageBreakBefore = on;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace Rtf

@@ -1,0 +1,110 @@
+#include "rtf/rtftablebuilder_p.h"
+
+#include "rtf/rtfgroupstate_p.h"
+
+#include <algorithm>
+
+namespace {
+// Word allows 63 cells per row; more than this is not a table but an attack.
+constexpr int kMaxCellsPerRow = 1024;
+} // namespace
+
+namespace Rtf {
+
+void TableBuilder::rowDefaults(int nest)
+{
+    const auto level = size_t(std::clamp(nest, 1, kMaxNesting));
+    m_rowDefs[level].clear();
+    m_rowMerges[level].clear();
+    m_nextCellMerge = 0;
+}
+
+void TableBuilder::cellMerge(unsigned char flags)
+{
+    m_nextCellMerge |= flags;
+}
+
+void TableBuilder::cellX(int nest, int twips)
+{
+    const auto level = size_t(std::clamp(nest, 1, kMaxNesting));
+    if (m_rowDefs[level].size() < kMaxCellsPerRow) {
+        m_rowDefs[level].append(std::clamp(twips, 0, kMaxTwips));
+        m_rowMerges[level].append(m_nextCellMerge);
+    }
+    m_nextCellMerge = 0;
+}
+
+void TableBuilder::open(int level)
+{
+    while (depth() < level)
+        m_tables.emplace_back();
+}
+
+void TableBuilder::defineRow(Row &row) const
+{
+    row.cellRightTwips = m_rowDefs[m_tables.size()];
+    row.cellMerge = m_rowMerges[m_tables.size()];
+}
+
+std::shared_ptr<Table> TableBuilder::closeInnermost()
+{
+    Build &b = m_tables.back();
+    // Cell content not closed by \cell or \row is kept rather than lost.
+    if (!b.cell.items.empty())
+        b.row.cells.push_back(std::move(b.cell));
+    if (!b.row.cells.empty()) {
+        if (b.row.cellRightTwips.isEmpty())
+            defineRow(b.row);
+        b.table->rows.push_back(std::move(b.row));
+    }
+    std::shared_ptr<Table> table = std::move(b.table);
+    m_tables.pop_back();
+    if (table->rows.empty())
+        return nullptr;
+    if (Cell *outer = cell()) {
+        CellItem item;
+        item.kind = CellItem::NestedTable;
+        item.table = std::move(table);
+        outer->items.push_back(std::move(item));
+        return nullptr;
+    }
+    return table;
+}
+
+void TableBuilder::endCell(std::shared_ptr<const ParaStyle> end)
+{
+    Build &b = m_tables.back();
+    CellItem item;
+    item.kind = CellItem::ParagraphEnd;
+    item.paraStyle = std::move(end);
+    b.cell.items.push_back(std::move(item));
+    ++b.cells;
+    if (int(b.row.cells.size()) < kMaxCellsPerRow) {
+        b.row.cells.push_back(std::move(b.cell));
+    } else {
+        // Past the cap, further cells are merged into the last one.
+        auto &last = b.row.cells.back().items;
+        for (auto &i : b.cell.items)
+            last.push_back(std::move(i));
+    }
+    b.cell = Cell();
+}
+
+bool TableBuilder::endRow()
+{
+    Build &b = m_tables.back();
+    if (full() && b.row.cells.empty())
+        return false;
+    if (!b.cell.items.empty()) {
+        b.row.cells.push_back(std::move(b.cell));
+        ++b.cells;
+    }
+    b.cell = Cell();
+    defineRow(b.row);
+    if (!b.row.cells.empty())
+        b.table->rows.push_back(std::move(b.row));
+    b.row = Row();
+    return true;
+}
+
+} // namespace Rtf
