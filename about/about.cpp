@@ -5,6 +5,7 @@
 #include "platform/tpanel.h"
 
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -38,6 +39,9 @@ TAboutBox::TAboutBox(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     bindEventHandlers(this);
+    // A focused button takes Enter as it takes Space, though none is the dialog's default.
+    for (QPushButton *button : {Button1, Button2, Button3})
+        button->installEventFilter(this);
     if (!AboutBox)
         AboutBox = this;
 }
@@ -75,6 +79,21 @@ void TAboutBox::placeOnScreen()
 void TAboutBox::Button1Click()
 {
     AboutBox->close();
+}
+
+bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (enter && button && button->hasFocus()
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            button->animateClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TAboutBox::keyPressEvent(QKeyEvent *event)

@@ -31,6 +31,7 @@ public Q_SLOTS:
     void Button1Click();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

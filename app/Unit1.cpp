@@ -8,7 +8,8 @@
 #include "viewer/textpane.h"
 #include "viewer/textprint.h"
 
-#include <QWindow>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QWindowStateChangeEvent>
 
 // The generated form names its window after the global it is assigned to.
@@ -111,13 +112,23 @@ void TForm1::N9Click()
 
 void TForm1::placeRestored()
 {
-    // The form gives the outer frame; Qt sizes the client area, so take off what the window
-    // manager adds around it, once that is known.
-    QMargins frame;
-    if (QWindow *window = windowHandle())
-        frame = window->frameMargins();
-    move(kRestoredFrame.topLeft()); // a window's position is that of its frame
-    resize(kRestoredFrame.size().shrunkBy(frame));
+    // The form gives the outer frame; the window manager's borders come off the client area.
+    placeFrame(this, kRestoredFrame);
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    // F10 opens the first menu, as on the desktop: a key of the window, not of a menu item.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier
+        && !MainMenu1->actions().isEmpty()) {
+        QAction *first = MainMenu1->actions().constFirst();
+        MainMenu1->setActiveAction(first);
+        if (QMenu *menu = first->menu(); menu && !menu->actions().isEmpty())
+            menu->setActiveAction(menu->actions().constFirst());
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TForm1::changeEvent(QEvent *event)

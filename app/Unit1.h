@@ -38,6 +38,7 @@ public Q_SLOTS:
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildCatalogueMenus();

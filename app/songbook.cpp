@@ -20,5 +20,8 @@ int runSongbook(const char *programName)
     } catch (...) {
         return 1; // no application, so no box to show it in
     }
+    // The desktop file it is launched from; on Wayland also the windows' app_id, which links
+    // them to the launcher and its icon.
+    TApplication::setDesktopFileName(QStringLiteral("org.example.songbook"));
     return app->run([&app] { createSongbookWindows(*app); });
 }

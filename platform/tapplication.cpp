@@ -1,11 +1,17 @@
 #include "platform/tapplication.h"
 
+#include "platform/accessibility.h"
 #include "platform/exception.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <QTranslator>
 
 namespace {
 // QApplication keeps references to its arguments for its whole life.
@@ -17,6 +23,27 @@ int &programArguments(const char *programName)
     s_argv[0] = const_cast<char *>(programName);
     return s_argc;
 }
+
+// The desktop's own style, except that a menu bar which has the keyboard (after Alt) draws its
+// current title highlighted, as when its menu is open; some styles show nothing until then.
+class TStyle : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_MenuBarItem && (option->state & State_Selected)
+            && !(option->state & State_Sunken) && widget && widget->hasFocus()) {
+            if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
+                QStyleOptionMenuItem current = *item;
+                current.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &current, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 } // namespace
 
 TApplication::TApplication(const char *programName)
@@ -28,6 +55,13 @@ TApplication::TApplication(const char *programName)
     // widths, so texts fill their labels as the forms were laid out for.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     m_title = titleFromPath(applicationFilePath());
+    setStyle(new TStyle);
+    // The program speaks Russian, and so do the texts Qt itself shows (menus, buttons).
+    m_qtTranslator = std::make_unique<QTranslator>();
+    if (m_qtTranslator->load(QStringLiteral("qtbase_ru"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(m_qtTranslator.get());
+    installAccessibility();
 }
 
 TApplication::~TApplication()

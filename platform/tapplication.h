@@ -9,6 +9,7 @@
 #include <memory>
 
 class Exception;
+class QTranslator;
 
 class TApplication : public QApplication
 {
@@ -54,6 +55,7 @@ private:
     QString m_title;
     QPointer<QWidget> m_mainForm;
     QList<QWidget *> m_forms; // deleted, last first, before the application goes
+    std::unique_ptr<QTranslator> m_qtTranslator;
 };
 
 inline TApplication *Application()

@@ -10,3 +10,12 @@ class QWidget;
 // returned, so an error it leaves reaches the application's error box without unwinding through
 // Qt's own widget code, which is built without exception support.
 void bindEventHandlers(QWidget *form);
+
+class QRect;
+
+// Gives a top-level form the outer frame the form describes: the frame's position, and a client
+// area the frame's size less the window manager's borders. The borders the manager draws depend
+// on the window's state, and it tells them (_NET_FRAME_EXTENTS) only once it has framed the
+// window in that state; so a form that is already on screen is placed again each time the
+// manager tells new borders, for a short while after the call.
+void placeFrame(QWidget *form, const QRect &frame);

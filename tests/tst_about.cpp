@@ -5,6 +5,7 @@
 #include "platform/tstatusbar.h"
 #include "support/testsupport.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -82,6 +83,9 @@ private Q_SLOTS:
     void closeBoxCloses();
     void idleButtonsDoNothing_data();
     void idleButtonsDoNothing();
+    void focusedButtonTakesEnter_data();
+    void focusedButtonTakesEnter();
+    void pictureIsADescribedImage();
     void tabOrder();
     void mainWindowTakesNoInput();
 
@@ -406,6 +410,61 @@ void TestAbout::idleButtonsDoNothing()
     QVERIFY(!boxShown);
     QCOMPARE(focus, idle);
     QVERIFY(m_form->isVisible());
+}
+
+void TestAbout::focusedButtonTakesEnter_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Return on Закрыть") << "Button1" << int(Qt::Key_Return) << true;
+    QTest::newRow("keypad Enter on Закрыть") << "Button1" << int(Qt::Key_Enter) << true;
+    QTest::newRow("Return on Сайт программы") << "Button2" << int(Qt::Key_Return) << false;
+    QTest::newRow("keypad Enter on Офицальный сайт") << "Button3" << int(Qt::Key_Enter) << false;
+}
+
+void TestAbout::focusedButtonTakesEnter()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+    auto *target = m_box->findChild<QPushButton *>(button);
+    QVERIFY(target);
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    int clicks = 0;
+    connect(target, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+    bool stillOpen = true;
+    bool defaultSeen = false;
+    QVERIFY(runDialog(openFromMenu, [&] {
+        target->setFocus(Qt::TabFocusReason);
+        // The key goes where the keyboard goes: to the focused button first.
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        QTest::qWait(300); // a pressed button shows itself down for a moment before it clicks
+        stillOpen = m_box->isVisible();
+        for (QPushButton *b : m_box->findChildren<QPushButton *>())
+            defaultSeen = defaultSeen || b->isDefault();
+        if (stillOpen)
+            m_box->Button1->click();
+    }));
+    QCOMPARE(clicks, 1);
+    QCOMPARE(stillOpen, !closes);
+    QVERIFY(!defaultSeen);
+}
+
+void TestAbout::pictureIsADescribedImage()
+{
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(m_box->Image1);
+    QVERIFY(picture);
+    QCOMPARE(picture->role(), QAccessible::Graphic);
+    QVERIFY(!picture->text(QAccessible::Name).isEmpty());
+    const QString description = picture->text(QAccessible::Description);
+    QVERIFY(description.size() > picture->text(QAccessible::Name).size());
+    QAccessibleImageInterface *image = picture->imageInterface();
+    QVERIFY(image);
+    QCOMPARE(image->imageDescription(), description);
+    // The part of the picture that shows: the control cuts off its lowest rows.
+    QCOMPARE(image->imageSize(), QSize(112, 153));
 }
 
 void TestAbout::tabOrder()

@@ -1,7 +1,12 @@
 #include "platform/exception.h"
 #include "platform/tapplication.h"
+#include "platform/trichedit.h"
 #include "support/testsupport.h"
 
+#include <QMenu>
+#include <QRegularExpression>
+
+#include <memory>
 #include <stdexcept>
 
 class TestApplication : public QObject
@@ -20,6 +25,7 @@ private Q_SLOTS:
     void failedStartUp_data();
     void failedStartUp();
     void normalRunEndsWithZero();
+    void qtTextsAreRussian();
 };
 
 void TestApplication::title_data()
@@ -192,6 +198,24 @@ void TestApplication::normalRunEndsWithZero()
     QCOMPARE(code, 0);
     QCOMPARE(Application()->mainForm(), main);
     QVERIFY(!main->isVisible());
+}
+
+void TestApplication::qtTextsAreRussian()
+{
+    // What Qt itself puts on screen: the pane's context menu. (Russian keeps "OK" as it is.)
+    TRichEdit pane;
+    pane.setPlainText(QStringLiteral("Серый кот"));
+    pane.selectAll();
+    const std::unique_ptr<QMenu> menu(pane.createStandardContextMenu());
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            texts.append(action->text().section(QLatin1Char('\t'), 0, 0)); // not the key's name
+    }
+    QVERIFY(texts.size() >= 2); // copy and select all at least
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (const QString &text : texts)
+        QVERIFY2(!text.contains(latin), qPrintable(text));
 }
 
 BRUMVEL_TEST_MAIN(TestApplication)

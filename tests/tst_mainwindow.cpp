@@ -4,6 +4,7 @@
 #include "platform/tstatusbar.h"
 #include "support/testsupport.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,6 +34,19 @@ QList<QAction *> allActions(QMenu *menu)
     return out;
 }
 
+// How many pixels of the menu bar's "Файл" title have the highlight colour.
+int highlightedPixels(QMenuBar *bar, QAction *title)
+{
+    const QImage image = bar->grab(bar->actionGeometry(title)).toImage();
+    const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == highlight;
+    }
+    return count;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -55,6 +69,10 @@ private Q_SLOTS:
     void missingFileIsReported();
     void exitClosesTheWindow();
     void commandsRunAfterTheMenuReturns();
+    void altShowsTheCurrentTitle();
+    void f10OpensTheFirstMenu();
+    void paneIsNamedReadOnlyText();
+    void submenusSayTheyAreMenus();
 
 private:
     TForm1 *m_form = nullptr;
@@ -284,6 +302,95 @@ void TestMainWindow::commandsRunAfterTheMenuReturns()
     QVERIFY(!ranInside);
     QVERIFY(box.shown);
     QCOMPARE(box.text, QStringLiteral("Cannot open file data/text/1989brumvel/1.rtf."));
+}
+
+void TestMainWindow::altShowsTheCurrentTitle()
+{
+    QAction *file = m_form->N1->menuAction();
+    QCOMPARE(highlightedPixels(m_form->MainMenu1, file), 0);
+    QTest::keyPress(m_form->RE, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(m_form->RE, Qt::Key_Alt, Qt::NoModifier);
+    QTRY_VERIFY(m_form->MainMenu1->hasFocus());
+    QCOMPARE(m_form->MainMenu1->activeAction(), file);
+    QVERIFY(!QApplication::activePopupWidget()); // only the title, no menu yet
+    // Most of the title's area takes the highlight.
+    const QRect area = m_form->MainMenu1->actionGeometry(file);
+    QVERIFY2(highlightedPixels(m_form->MainMenu1, file) > area.width() * area.height() / 2,
+             qPrintable(QString::number(highlightedPixels(m_form->MainMenu1, file))));
+    // The other titles stay as they were.
+    QCOMPARE(highlightedPixels(m_form->MainMenu1, m_form->N5->menuAction()), 0);
+    QTest::keyClick(m_form->MainMenu1, Qt::Key_Escape);
+    QTRY_COMPARE(highlightedPixels(m_form->MainMenu1, file), 0);
+}
+
+void TestMainWindow::f10OpensTheFirstMenu()
+{
+    QTest::keyClick(m_form->RE, Qt::Key_F10);
+    QTRY_COMPARE(QApplication::activePopupWidget(), m_form->N1);
+    QCOMPARE(m_form->MainMenu1->activeAction(), m_form->N1->menuAction());
+    QCOMPARE(m_form->N1->activeAction(), m_form->N83);
+    // A window's key, not an item's: no item carries it.
+    for (QAction *action : m_form->findChildren<QAction *>())
+        QVERIFY(!action->shortcuts().contains(QKeySequence(Qt::Key_F10)));
+    m_form->N1->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+}
+
+void TestMainWindow::paneIsNamedReadOnlyText()
+{
+    QAccessibleInterface *pane = QAccessible::queryAccessibleInterface(m_form->RE);
+    QVERIFY(pane);
+    QCOMPARE(pane->text(QAccessible::Name), QStringLiteral("Текст песни"));
+    QCOMPARE(pane->role(), QAccessible::EditableText);
+    QVERIFY(pane->state().readOnly);
+    QVERIFY(pane->state().multiLine);
+    QVERIFY(pane->textInterface());
+}
+
+void TestMainWindow::submenusSayTheyAreMenus()
+{
+    // Items as a screen reader reaches them: through the menu bar and the menus that show them.
+    struct Item
+    {
+        QAction *action;
+        QAccessibleInterface *iface;
+    };
+    QList<Item> withMenu;
+    QList<Item> plain;
+    const std::function<void(QWidget *)> collect = [&](QWidget *owner) {
+        QAccessibleInterface *parent = QAccessible::queryAccessibleInterface(owner);
+        QVERIFY(parent);
+        for (QAction *action : owner->actions()) {
+            QAccessibleInterface *iface = parent->child(int(owner->actions().indexOf(action)));
+            QVERIFY(iface);
+            QCOMPARE(iface->object(), action);
+            QCOMPARE(iface->parent(), parent);
+            if (action->isSeparator())
+                continue;
+            (action->menu() ? withMenu : plain).append({action, iface});
+            if (action->menu())
+                collect(action->menu());
+        }
+    };
+    collect(m_form->MainMenu1);
+    QCOMPARE(withMenu.size(), 4 + 12 + 1); // the titles, the albums with texts, one chord album
+    QCOMPARE(plain.size(), 2 + (11 + 7) + (4 + 156) + 2); // Файл, Аккорды, Тексты, ?
+    for (const Item &item : std::as_const(withMenu)) {
+        QCOMPARE(item.iface->role(), QAccessible::MenuItem);
+        QCOMPARE(item.iface->text(QAccessible::Name), item.action->text());
+        QCOMPARE(item.iface->text(QAccessible::Description), QStringLiteral("меню"));
+        QVERIFY(item.iface->state().hasPopup);
+        QCOMPARE(item.iface->childCount(), 1);
+        QCOMPARE(item.iface->child(0)->object(), item.action->menu());
+        QVERIFY(item.iface->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::showMenuAction()));
+    }
+    for (const Item &item : std::as_const(plain)) {
+        QCOMPARE(item.iface->role(), QAccessible::MenuItem);
+        QVERIFY2(item.iface->text(QAccessible::Description).isEmpty(),
+                 qPrintable(item.action->text()));
+        QVERIFY(!item.iface->state().hasPopup);
+    }
 }
 
 BRUMVEL_TEST_MAIN(TestMainWindow)
