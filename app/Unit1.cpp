@@ -5,6 +5,7 @@
 #include "platform/tform.h"
 #include "platform/trichedit.h"
 #include "platform/tstatusbar.h"
+#include "viewer/findwindow.h"
 #include "viewer/textpane.h"
 #include "viewer/textprint.h"
 
@@ -54,6 +55,8 @@ TForm1::TForm1(QWidget *parent)
     setWindowState(Qt::WindowMaximized);
 
     buildCatalogueMenus();
+    // Keys of the window, not of any menu item: the menus stay as the form has them.
+    FindWindow::attach(this, *RE);
 }
 
 TForm1::~TForm1()

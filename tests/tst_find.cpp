@@ -1,0 +1,403 @@
+// Finding in the song: how text matches, the find window, and its keys on the main window.
+#include "app/Unit1.h"
+#include "platform/trichedit.h"
+#include "support/testsupport.h"
+#include "viewer/findwindow.h"
+#include "viewer/textfind.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace {
+
+// Body, a table and a footnote; each line's words are found in only one place.
+const QByteArray kSong =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\uc1 "
+    "\\u1045?\\u1083?\\u1100? \\u1080? \\u1089?\\u1086?\\u1089?\\u1085?\\u1072?\\par " // Ель
+                                                                                       // и
+                                                                                       // сосна
+    "\\u1105?\\u1083?\\u1082?\\u1072? \\u1085?\\u1072? "
+    "\\u1093?\\u1086?\\u1083?\\u1084?\\u1077?" // ёлка на холме
+    "{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} "
+    "\\u1089?\\u1085?\\u1086?\\u1089?\\u1082?\\u1072? \\u1074? \\u1087?\\u1088?\\u1080?"
+    "\\u1084?\\u1077?\\u1095?\\u1072?\\u1085?\\u1080?\\u1080?}\\par " // сноска в примечании
+    "\\trowd\\cellx2000\\cellx4000\\pard\\intbl "
+    "\\u1103?\\u1095?\\u1077?\\u1081?\\u1082?\\u1072?\\cell "              // ячейка
+    "\\u1089?\\u1090?\\u1086?\\u1083?\\u1073?\\u1077?\\u1094?\\cell\\row " // столбец
+    "\\pard \\u1045?\\u1083?\\u1100?\\u1085?\\u1080?\\u1082? "
+    "\\u1045?\\u1051?\\u1068?\\par}"; // Ельник ЕЛЬ
+
+std::unique_ptr<TRichEdit> paneWith(const QByteArray &bytes,
+                                    TRichEdit::StreamFormat format = StreamFormat::RichText)
+{
+    auto pane = std::make_unique<TRichEdit>();
+    pane->resize(500, 300);
+    if (!pane->streamIn(QByteArrayView(bytes), format))
+        return nullptr;
+    return pane;
+}
+
+QString selected(const TRichEdit &pane)
+{
+    return pane.textCursor().selectedText();
+}
+
+// What every control of a window offers a screen reader, and whether Tab reaches it.
+void checkKeyboardAndNames(const QList<QWidget *> &controls)
+{
+    for (QWidget *control : controls) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(a);
+        QVERIFY2(!a->text(QAccessible::Name).isEmpty(), qPrintable(control->objectName()));
+        QVERIFY2(control->focusPolicy() & Qt::TabFocus, qPrintable(control->objectName()));
+    }
+    // Tab from the first control goes round all of them.
+    QList<QWidget *> reached;
+    QWidget *w = controls.first();
+    do {
+        reached.append(w);
+        w = w->nextInFocusChain();
+        while (w != controls.first() && !(w->focusPolicy() & Qt::TabFocus))
+            w = w->nextInFocusChain();
+    } while (w != controls.first() && reached.size() < 50);
+    for (QWidget *control : controls)
+        QVERIFY2(reached.contains(control), qPrintable(control->objectName()));
+}
+
+} // namespace
+
+class TestFind : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup();
+
+    void matching_data();
+    void matching();
+    void everyHitIsFound_data();
+    void everyHitIsFound();
+    void nextPreviousAndWrap();
+    void notFoundIsSaidInTheWindow();
+    void hitIsShownWhileTheWindowHasTheFocus();
+    void windowKeysAndNames();
+    void mainWindowKeys();
+};
+
+void TestFind::cleanup()
+{
+    // A test that failed half-way may leave its windows behind.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<FindWindow *>(w))
+            w->close();
+}
+
+void TestFind::matching_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("wholeWords");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<int>("expected");
+
+    const QString line = QStringLiteral("Ёлка, ель и ельник у ЕЛИ");
+    QTest::newRow("any case") << line << "ЕЛЬ" << false << false << 0 << false << 6;
+    QTest::newRow("ё finds е") << QStringLiteral("елка и ёлка") << "ёлка" << false << false << 0
+                               << false << 0;
+    QTest::newRow("е finds ё") << line << "елка" << false << false << 0 << false << 0;
+    QTest::newRow("Ё in the needle")
+        << QStringLiteral("на елке") << "ЁЛКЕ" << false << false << 0 << false << 3;
+    QTest::newRow("match case keeps ё apart")
+        << QStringLiteral("елка и ёлка") << "ёлка" << true << false << 0 << false << 7;
+    QTest::newRow("match case keeps Ё apart from е")
+        << line << "елка" << true << false << 0 << false << -1;
+    QTest::newRow("match case keeps the case")
+        << line << "ели" << true << false << 0 << false << -1;
+    QTest::newRow("match case, same case") << line << "ЕЛИ" << true << false << 0 << false << 21;
+    QTest::newRow("from skips earlier hits") << line << "ель" << false << false << 7 << false << 12;
+    QTest::newRow("whole words skip a word's part")
+        << line << "ель" << false << true << 7 << false << -1;
+    QTest::newRow("whole word before a comma")
+        << line << "ёлка" << false << true << 0 << false << 0;
+    QTest::newRow("whole words: not the start of a longer word")
+        << QStringLiteral("ельник ель") << "ель" << false << true << 0 << false << 7;
+    QTest::newRow("whole words: a digit is part of a word")
+        << QStringLiteral("ель2 ель") << "ель" << false << true << 0 << false << 5;
+    QTest::newRow("backward: the last before from")
+        << line << "ель" << false << false << 12 << true << 6;
+    QTest::newRow("backward: a hit at from is not before it")
+        << line << "ель" << false << false << 6 << true << -1;
+    QTest::newRow("backward from the end") << line << "ель" << false << false << 1000 << true << 12;
+    QTest::newRow("backward, whole words")
+        << QStringLiteral("ель ельник") << "ель" << false << true << 10 << true << 0;
+    QTest::newRow("Latin too") << QStringLiteral("Some WORDS") << "words" << false << false << 0
+                               << false << 5;
+    QTest::newRow("empty needle finds nothing") << line << "" << false << false << 0 << false << -1;
+}
+
+void TestFind::matching()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, needle);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, wholeWords);
+    QFETCH(int, from);
+    QFETCH(bool, backward);
+    QFETCH(int, expected);
+    const QString folded = foldedForFind(text, matchCase);
+    QCOMPARE(folded.size(), text.size());
+    QCOMPARE(findInText(folded, foldedForFind(needle, matchCase), from, backward, wholeWords),
+             qsizetype(expected));
+}
+
+void TestFind::everyHitIsFound_data()
+{
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("paragraph"); // the whole paragraph it is in
+    QTest::newRow("body") << "сосна"
+                          << "сосна"
+                          << "Ель и сосна";
+    QTest::newRow("body, ё for е") << "елка"
+                                   << "ёлка" << QString();
+    QTest::newRow("table cell") << "ЯЧЕЙКА"
+                                << "ячейка"
+                                << "ячейка";
+    QTest::newRow("second cell") << "столбец"
+                                 << "столбец"
+                                 << "столбец";
+    QTest::newRow("footnote") << "примечании"
+                              << "примечании" << QString();
+}
+
+void TestFind::everyHitIsFound()
+{
+    QFETCH(QString, needle);
+    QFETCH(QString, found);
+    QFETCH(QString, paragraph);
+    auto pane = paneWith(kSong);
+    QVERIFY(pane);
+    FindWindow window(*pane, nullptr);
+    window.setText(needle);
+    QVERIFY(window.findNext());
+    QCOMPARE(selected(*pane), found);
+    if (!paragraph.isEmpty())
+        QCOMPARE(pane->textCursor().block().text(), paragraph);
+    QCOMPARE(window.message(), QString());
+
+    // The same text shown as plain text is searched alike.
+    QString plain = pane->toPlainText();
+    auto plainPane = paneWith(plain.toUtf8(), StreamFormat::PlainText);
+    QVERIFY(plainPane);
+    FindWindow plainWindow(*plainPane, nullptr);
+    plainWindow.setText(needle);
+    QVERIFY(plainWindow.findNext());
+    QCOMPARE(selected(*plainPane), found);
+}
+
+void TestFind::nextPreviousAndWrap()
+{
+    auto pane = paneWith(kSong);
+    QVERIFY(pane);
+    FindWindow window(*pane, nullptr);
+    window.setText(QStringLiteral("ель"));
+    const QTextDocument &doc = *pane->document();
+    auto hitBlock = [&] { return pane->textCursor().block().text(); };
+    auto hitAt = [&] { return pane->textCursor().selectionStart(); };
+
+    // Ель (body), Ельник, ЕЛЬ (last paragraph): the part of Ельник counts without whole words.
+    QVERIFY(window.findNext());
+    QCOMPARE(hitBlock(), QStringLiteral("Ель и сосна"));
+    QCOMPARE(hitAt(), 0);
+    QVERIFY(window.findNext());
+    const int ельник = hitAt();
+    QCOMPARE(selected(*pane), QStringLiteral("Ель"));
+    QVERIFY(hitBlock().startsWith(QStringLiteral("Ельник")));
+    QVERIFY(window.findNext());
+    QCOMPARE(selected(*pane), QStringLiteral("ЕЛЬ"));
+    const int last = hitAt();
+    QCOMPARE(window.message(), QString());
+    // Past the last hit, the search goes on from the start, and says so.
+    QVERIFY(window.findNext());
+    QCOMPARE(hitAt(), 0);
+    QCOMPARE(window.message(), QStringLiteral("Поиск продолжен с начала текста."));
+
+    // Back from the first hit: to the last, from the end.
+    window.findAgain(true);
+    QCOMPARE(hitAt(), last);
+    QCOMPARE(window.message(), QStringLiteral("Поиск продолжен с конца текста."));
+    window.findAgain(true);
+    QCOMPARE(hitAt(), ельник);
+    QCOMPARE(window.message(), QString());
+
+    // Whole words leave Ельник out; "Up" in the window searches backward.
+    window.setOptions({false, true});
+    window.findAgain(false);
+    QCOMPARE(hitAt(), last);
+    window.findChild<QRadioButton *>(QStringLiteral("up"))->setChecked(true);
+    QVERIFY(window.findNext());
+    QCOMPARE(hitAt(), 0);
+    // Match case: only "Ель" itself, found again and again.
+    window.setText(QStringLiteral("Ель"));
+    window.setOptions({true, true});
+    window.findAgain(false);
+    QCOMPARE(hitAt(), 0);
+    QCOMPARE(window.message(), QStringLiteral("Поиск продолжен с начала текста."));
+    QVERIFY(doc.characterCount() > last);
+}
+
+void TestFind::notFoundIsSaidInTheWindow()
+{
+    auto pane = paneWith(kSong);
+    QVERIFY(pane);
+    QTextCursor before(pane->document());
+    before.setPosition(3);
+    before.setPosition(5, QTextCursor::KeepAnchor);
+    pane->setTextCursor(before);
+    FindWindow window(*pane, nullptr);
+    window.show();
+    window.setText(QStringLiteral("берёза"));
+    QVERIFY(!window.findNext());
+    QCOMPARE(window.message(), QStringLiteral("Текст \"берёза\" не найден."));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("message"))->text(), window.message());
+    QVERIFY(window.findChild<QLabel *>(QStringLiteral("message"))->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(pane->textCursor(), before);
+    // With match case, ё and е no longer stand for each other.
+    window.setText(QStringLiteral("елка"));
+    window.setOptions({true, false});
+    QVERIFY(!window.findNext());
+    window.setOptions({false, false});
+    QVERIFY(window.findNext());
+    // A new text clears the old message.
+    window.setText(QStringLiteral("нет такого"));
+    QVERIFY(!window.findNext());
+    window.setText(QStringLiteral("нет"));
+    QCOMPARE(window.message(), QString());
+}
+
+void TestFind::hitIsShownWhileTheWindowHasTheFocus()
+{
+    QByteArray lines;
+    for (int i = 0; i < 400; ++i)
+        lines += "Line " + QByteArray::number(i) + "\n";
+    lines += "The needle is here\n";
+    auto pane = paneWith(lines, StreamFormat::PlainText);
+    QVERIFY(pane);
+    pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    FindWindow window(*pane, nullptr);
+    window.start();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.setText(QStringLiteral("needle"));
+    QTest::keyClick(window.findChild<QLineEdit *>(QStringLiteral("text")), Qt::Key_Return);
+    QCOMPARE(selected(*pane), QStringLiteral("needle"));
+    // Scrolled into view.
+    QVERIFY(pane->verticalScrollBar()->value() > 0);
+    QVERIFY(pane->viewport()->rect().contains(pane->cursorRect()));
+    // The pane hides its own selection while unfocused; the hit is marked instead.
+    QVERIFY(!pane->hasFocus());
+    QCOMPARE(pane->extraSelections().size(), 1);
+    QCOMPARE(pane->extraSelections().first().cursor.selectedText(), QStringLiteral("needle"));
+    // Back in the pane, its selection shows the hit and the mark goes.
+    pane->activateWindow();
+    pane->setFocus();
+    QTRY_VERIFY(pane->hasFocus());
+    QCOMPARE(pane->extraSelections().size(), 0);
+    QCOMPARE(selected(*pane), QStringLiteral("needle"));
+    // Found again, then the reader moves elsewhere: no stale mark is left behind.
+    QVERIFY(window.findNext());
+    QCOMPARE(pane->extraSelections().size(), 1);
+    pane->moveCursor(QTextCursor::Start);
+    QCOMPARE(pane->extraSelections().size(), 0);
+}
+
+void TestFind::windowKeysAndNames()
+{
+    auto pane = paneWith(kSong);
+    QVERIFY(pane);
+    FindWindow window(*pane, nullptr);
+    window.start();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Найти"));
+    QVERIFY(!window.isModal());
+    auto *text = window.findChild<QLineEdit *>(QStringLiteral("text"));
+    QCOMPARE(QApplication::focusWidget(), text);
+    checkKeyboardAndNames({text, window.findChild<QPushButton *>(QStringLiteral("findNext")),
+                           window.findChild<QCheckBox *>(QStringLiteral("wholeWords")),
+                           window.findChild<QCheckBox *>(QStringLiteral("matchCase")),
+                           window.findChild<QRadioButton *>(QStringLiteral("up")),
+                           window.findChild<QRadioButton *>(QStringLiteral("down")),
+                           window.findChild<QPushButton *>(QStringLiteral("cancel"))});
+    QCOMPARE(QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name),
+             QStringLiteral("Что искать"));
+
+    // Typed, Enter finds; F3 and Shift+F3 go on from the window too.
+    text->setText(QStringLiteral("ель"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(pane->textCursor().selectionStart(), 0);
+    QTest::keyClick(text, Qt::Key_F3);
+    const int second = pane->textCursor().selectionStart();
+    QVERIFY(second > 0);
+    QTest::keyClick(text, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(pane->textCursor().selectionStart(), 0);
+    // Alt and a letter reach a control.
+    QTest::sendKeyEvent(QTest::Click, &window, Qt::Key(u'Р'), QStringLiteral("р"), Qt::AltModifier);
+    QTRY_VERIFY(window.options().matchCase); // a mnemonic clicks after a short flash
+    // Escape closes the window.
+    QTest::keyClick(text, Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
+}
+
+void TestFind::mainWindowKeys()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(form.RE->streamIn(QByteArrayView(kSong), StreamFormat::RichText));
+    const int menuItems = int(form.findChildren<QAction *>().size());
+    QCOMPARE(form.findChild<FindWindow *>(), nullptr);
+
+    // A selected word is what the window offers to find.
+    QTextCursor word(form.RE->document());
+    word.setPosition(6);
+    word.setPosition(11, QTextCursor::KeepAnchor);
+    form.RE->setTextCursor(word);
+    QTest::keyClick(form.RE, Qt::Key_F, Qt::ControlModifier);
+    auto *window = form.findChild<FindWindow *>();
+    QVERIFY(window);
+    QCOMPARE(window->parentWidget(), &form);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->text(), QStringLiteral("сосна"));
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->setText(QStringLiteral("ель"));
+    window->close();
+
+    // F3 and Shift+F3 on the main window use the window's text, with the window closed.
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.RE->moveCursor(QTextCursor::Start);
+    QTest::keyClick(form.RE, Qt::Key_F3);
+    QCOMPARE(selected(*form.RE), QStringLiteral("Ель"));
+    QTest::keyClick(form.RE, Qt::Key_F3);
+    QCOMPARE(selected(*form.RE), QStringLiteral("Ель"));
+    QVERIFY(form.RE->textCursor().selectionStart() > 0);
+    QTest::keyClick(form.RE, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(form.RE->textCursor().selectionStart(), 0);
+    QVERIFY(!window->isVisible());
+    // Ctrl+F again brings back the same window; no menu gained an item.
+    QTest::keyClick(form.RE, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(form.findChildren<FindWindow *>().size(), 1);
+    QVERIFY(window->isVisible());
+    QCOMPARE(int(form.findChildren<QAction *>().size()), menuItems);
+}
+
+BRUMVEL_TEST_MAIN(TestFind)
+#include "tst_find.moc"
