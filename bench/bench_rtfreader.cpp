@@ -15,7 +15,13 @@
 
 #include <sys/resource.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -146,15 +152,140 @@ struct Runs final : public Rtf::Sink
     void finish(const Rtf::ParaStyle &) override {}
 };
 
+#if defined(__SSE2__)
+// Which of sixteen bytes are of the class every RTF reader must stop at: \ { } and LF.
+inline unsigned stopBytes(const char *d)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('}')),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    return unsigned(_mm_movemask_epi8(hit));
+}
+#endif
+
+// A floor for the tokenizer: one vectorised pass over the same buffer that finds every byte of
+// the class above, in order, and writes down where it is, as a tokenizer must at least visit them.
+void BM_ByteClassScan(benchmark::State &state)
+{
+    const QByteArray &data = bookOf(state.range(0));
+    std::vector<quint32> where(size_t(data.size()) + 16);
+    for (auto _ : state) {
+        const char *d = data.constData();
+        const qsizetype n = data.size();
+        quint32 *out = where.data();
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= n; i += 16) {
+            for (unsigned m = stopBytes(d + i); m != 0; m &= m - 1)
+                *out++ = quint32(i + __builtin_ctz(m));
+        }
+#endif
+        for (; i < n; ++i) {
+            if (d[i] == '\\' || d[i] == '{' || d[i] == '}' || d[i] == '\n')
+                *out++ = quint32(i);
+        }
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    report(state, data.size());
+}
+
+// The same class of bytes only counted, nothing done for each: what the vector unit alone takes.
+void BM_ByteClassCount(benchmark::State &state)
+{
+    const QByteArray &data = bookOf(state.range(0));
+    for (auto _ : state) {
+        const char *d = data.constData();
+        const qsizetype n = data.size();
+        qsizetype i = 0;
+        long long hits = 0;
+#if defined(__SSE2__)
+        // Per-byte counters, summed before any of them can overflow.
+        while (i + 16 <= n) {
+            __m128i counts = _mm_setzero_si128();
+            for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+                const __m128i hit =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')),
+                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
+                                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('}')),
+                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+                counts = _mm_sub_epi8(counts, hit);
+            }
+            const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+            hits += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+        }
+#endif
+        for (; i < n; ++i)
+            hits += d[i] == '\\' || d[i] == '{' || d[i] == '}' || d[i] == '\n';
+        benchmark::DoNotOptimize(hits);
+    }
+    report(state, data.size());
+}
+
+// What handing out tokens one call at a time costs by itself: a stand-in that returns as many
+// tokens as the tokenizer does on the same buffer, through a call of the same shape, and looks at
+// nothing.
+class TokenCallFloor
+{
+public:
+    TokenCallFloor(QByteArrayView data, qsizetype tokens)
+        : m_data(data)
+        , m_stride(std::max<qsizetype>(1, data.size() / std::max<qsizetype>(1, tokens)))
+    {
+    }
+    [[gnu::noinline]] Rtf::Token next()
+    {
+        Rtf::Token t;
+        if (m_pos < m_data.size()) {
+            t.type = Rtf::Token::Text;
+            t.data = m_data.sliced(m_pos, 1);
+            m_pos += m_stride;
+        }
+        return t;
+    }
+
+private:
+    QByteArrayView m_data;
+    qsizetype m_stride;
+    qsizetype m_pos = 0;
+};
+
+// Every part of every token is used, as the reader uses them.
+inline qsizetype useToken(const Rtf::Token &k)
+{
+    return k.type + k.hasParam + k.symbol + k.byte + k.param + k.word.size() + k.data.size()
+           + (k.data.isEmpty() ? 0 : k.data.back());
+}
+
+void BM_TokenCallFloor(benchmark::State &state)
+{
+    const QByteArray &data = bookOf(state.range(0));
+    qsizetype tokens = 0;
+    for (Rtf::Tokenizer t(data); t.next().type != Rtf::Token::End;)
+        ++tokens;
+    for (auto _ : state) {
+        TokenCallFloor t(data, tokens);
+        qsizetype sum = 0;
+        for (Rtf::Token k; (k = t.next()).type != Rtf::Token::End;)
+            sum += useToken(k);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["tokens"] = double(tokens);
+    report(state, data.size());
+}
+
 void BM_Tokenizer(benchmark::State &state)
 {
     const QByteArray &data = bookOf(state.range(0));
     for (auto _ : state) {
         Rtf::Tokenizer t(data);
-        int n = 0;
-        while (t.next().type != Rtf::Token::End)
-            ++n;
-        benchmark::DoNotOptimize(n);
+        qsizetype sum = 0;
+        for (Rtf::Token k; (k = t.next()).type != Rtf::Token::End;)
+            sum += useToken(k);
+        benchmark::DoNotOptimize(sum);
     }
     report(state, data.size());
 }
@@ -284,6 +415,9 @@ void BM_SongToLayout(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_ByteClassCount)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteClassScan)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenCallFloor)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tokenizer)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderNullSink)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderDocument)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
