@@ -9,15 +9,13 @@
 namespace {
 // Deeper nesting is never written by real programs; beyond it groups share the deepest state.
 constexpr int kMaxGroupDepth = 4096;
-// \ucN beyond this is nonsense; the skip would eat the document.
-constexpr int kMaxUnicodeSkip = 16;
 } // namespace
 
 namespace Rtf {
 
 Parser::Parser(QByteArrayView data, Sink &sink)
     : m_tokens(data)
-    , m_sink(sink)
+    , m_out(sink)
 {
 }
 
@@ -37,18 +35,10 @@ bool Parser::run(qsizetype until)
             finishDocument();
             return m_ended = true;
         case Token::GroupOpen:
-            if (!m_started) {
-                m_started = true;
-                break; // the root group uses the bottom state
-            }
             handleGroupOpen();
             break;
         case Token::GroupClose:
-            if (m_overflow > 0) {
-                --m_overflow;
-                break;
-            }
-            if (m_stack.size() == 1) {
+            if (m_overflow == 0 && m_stack.size() == 1) {
                 // The root group is closed: anything after it is not part of the document.
                 finishDocument();
                 return m_ended = true;
@@ -56,18 +46,12 @@ bool Parser::run(qsizetype until)
             handleGroupClose();
             break;
         case Token::ControlWord:
-            if (m_skip > 0) {
-                --m_skip;
-                break;
-            }
-            handleWord(t);
+            if (!skipped())
+                handleWord(t);
             break;
         case Token::ControlSymbol:
-            if (m_skip > 0) {
-                --m_skip;
-                break;
-            }
-            handleSymbol(t.symbol);
+            if (!skipped())
+                handleSymbol(t.symbol);
             break;
         case Token::HexByte:
             handleHexByte(char(t.byte));
@@ -99,11 +83,7 @@ bool Parser::run(qsizetype until)
             handleText(t.data);
             break;
         case Token::Binary:
-            if (m_skip > 0) {
-                --m_skip;
-                break;
-            }
-            if (st().dest == Dest::Picture)
+            if (!skipped() && st().dest == Dest::Picture)
                 m_picture.binary(t.data);
             break;
         }
@@ -118,17 +98,17 @@ void Parser::handleHexByte(char c)
         m_bytes.push_back(c);
         return;
     }
-    if (m_skip > 0) {
-        --m_skip;
-        return;
-    }
-    if (st().dest == Dest::Picture)
+    if (skipped() || st().dest == Dest::Picture)
         return; // hex escapes are not picture data
     handleText(QByteArrayView(&c, 1));
 }
 
 void Parser::handleGroupOpen()
 {
+    if (!m_started) {
+        m_started = true;
+        return; // the root group uses the bottom state
+    }
     ++m_generation;
     m_skip = 0;
     m_ignorable = false;
@@ -147,6 +127,10 @@ void Parser::handleGroupOpen()
 
 void Parser::handleGroupClose()
 {
+    if (m_overflow > 0) {
+        --m_overflow;
+        return;
+    }
     ++m_generation;
     m_skip = 0;
     m_ignorable = false;
@@ -161,7 +145,7 @@ void Parser::handleGroupClose()
         symbolField(st().field); // a SYMBOL field without a result
     if (st().footnote && !parent().footnote) {
         flushText();
-        m_notes.end(shared(st().para.style));
+        m_out.endNote(st().para.style);
     }
     m_stack.pop_back();
     if (closing == outer)
@@ -256,263 +240,12 @@ void Parser::handleText(QByteArrayView bytes)
     }
 }
 
-void Parser::setDestination(Dest d)
-{
-    // Pending text keeps its own format, so it need not be flushed here.
-    flushBytes();
-    st().dest = d;
-}
-
-void Parser::apply(const ControlWord &w, int param, bool hasParam)
-{
-    GroupState &s = st();
-    switch (w.room) {
-    case Room::None:
-        break;
-    case Room::Fonts:
-        if (w.op == Op::FontTable)
-            setDestination(Dest::FontTable);
-        m_fonts.apply(w, param, hasParam, s.dest == Dest::FontTable);
-        break;
-    case Room::Character:
-        if (w.op == Op::Font && s.dest == Dest::FontTable) {
-            m_fonts.apply(w, param, hasParam, true);
-            break;
-        }
-        // Other changes flush the pending text at its own format lazily (addBytes and addChar
-        // compare), but bytes must be decoded with the font they were written in, and hidden
-        // text must not take bytes that came before it.
-        if (w.op == Op::Font || w.op == Op::Hidden || w.op == Op::Plain)
-            flushBytes();
-        s.chr.apply(w, param, hasParam);
-        break;
-    case Room::Paragraph:
-        s.para.apply(w, param, hasParam);
-        break;
-    case Room::Text:
-        applyText(w, param, hasParam);
-        break;
-    case Room::Destination:
-        // \*\listtext and the like are read as text of the enclosing destination.
-        if (w.op == Op::SkipDest)
-            setDestination(Dest::Skip);
-        break;
-    case Room::Colors:
-        if (w.op == Op::ColorTable) {
-            setDestination(Dest::ColorTable);
-            m_colors.begin();
-        } else {
-            m_colors.apply(w, param);
-        }
-        break;
-    case Room::Styles:
-        if (w.op == Op::StyleSheet) {
-            setDestination(Dest::StyleSheet);
-        } else if (w.op == Op::Style && s.dest == Dest::Text && hasParam && w.arg <= 1) {
-            // Paragraph and character styles; section and table styles hold no text formats.
-            m_styles.replay(w.arg, param,
-                            [this](const ControlWord &sw, int p, bool hp) { apply(sw, p, hp); });
-        }
-        break;
-    case Room::Fields:
-        applyField(w);
-        break;
-    case Room::Pictures:
-        if (w.op != Op::Picture) {
-            m_picture.apply(w, param, s.dest == Dest::Picture);
-        } else if (s.dest != Dest::Text) {
-            setDestination(Dest::Skip);
-        } else {
-            setDestination(Dest::Picture);
-            m_picture.begin();
-        }
-        break;
-    case Room::Tables:
-        applyTable(w, param);
-        break;
-    case Room::Notes:
-        applyNote(w);
-        break;
-    }
-}
-
-void Parser::applyText(const ControlWord &w, int param, bool hasParam)
-{
-    GroupState &s = st();
-    switch (w.op) {
-    case Op::Par:
-        if (s.dest == Dest::Text)
-            paragraphEnd();
-        break;
-    case Op::Line:
-        flushBytes();
-        addChar(0x2028);
-        break;
-    case Op::Tab:
-        flushBytes();
-        addChar(u'\t');
-        break;
-    case Op::Page:
-        if (s.dest == Dest::Text)
-            pageBreak();
-        break;
-    case Op::Char:
-        flushBytes();
-        addChar(char32_t(w.arg));
-        break;
-    case Op::Unicode: {
-        flushBytes();
-        int v = hasParam ? param : 0;
-        if (v < 0)
-            v += 65536;
-        if (v >= 0 && v <= 0xFFFF)
-            addChar(char32_t(v));
-        else
-            addChar(0xFFFD);
-        m_skip = s.uc;
-        break;
-    }
-    case Op::UnicodeSkip:
-        s.uc = hasParam ? std::clamp(param, 0, kMaxUnicodeSkip) : 1;
-        break;
-    case Op::Upr:
-        // The ANSI half is skipped; the \ud group inside brings the Unicode half back.
-        s.uprDest = s.dest;
-        s.inUpr = true;
-        setDestination(Dest::Skip);
-        break;
-    case Op::Ud:
-        if (s.inUpr) {
-            s.dest = s.uprDest;
-            s.inUpr = false;
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-void Parser::applyField(const ControlWord &w)
-{
-    GroupState &s = st();
-    switch (w.op) {
-    case Op::Field:
-        if (s.dest == Dest::Text)
-            s.field = m_fields.open();
-        break;
-    case Op::FieldInst:
-        setDestination(Dest::FieldInst);
-        break;
-    case Op::FieldResult:
-        if (s.dest != Dest::Text)
-            break; // a field nested in an instruction stays part of it
-        setDestination(Dest::Text);
-        if (s.field < 0)
-            break;
-        if (symbolField(s.field)) {
-            // The character is drawn from the instruction; the result is a stale copy.
-            setDestination(Dest::Skip);
-            break;
-        }
-        if (const int link = m_fields.makeLink(s.field); link >= 0)
-            s.chr.link = link;
-        break;
-    default:
-        break;
-    }
-}
-
-// Puts out a SYMBOL field's character once; true when the field is one.
-bool Parser::symbolField(int field)
-{
-    const Fields::Symbol symbol = m_fields.symbol(field, m_fonts, st().chr.font);
-    if (symbol.put && st().dest == Dest::Text) {
-        flushBytes();
-        addChar(symbol.c);
-    }
-    return symbol.isSymbol;
-}
-
-void Parser::finishPicture()
-{
-    const std::optional<CellPicture> picture = m_picture.finish();
-    if (!picture || !shown())
-        return;
-    flushText();
-    if (!st().footnote)
-        enterNest(st().para.nest);
-    const CharStyle style = resolve(st().chr);
-    if (Cell *cell = target()) {
-        CellItem item;
-        item.kind = CellItem::Picture;
-        item.picture = std::make_shared<const CellPicture>(*picture);
-        item.charStyle = shared(style);
-        cell->items.push_back(std::move(item));
-    } else {
-        m_sink.picture(picture->image, picture->sizeTwips, style);
-        m_bodyOpen = true;
-    }
-}
-
-void Parser::applyTable(const ControlWord &w, int param)
-{
-    GroupState &s = st();
-    switch (w.op) {
-    case Op::RowDefaults:
-        m_tables.rowDefaults(s.para.nest);
-        break;
-    case Op::CellMerge:
-        m_tables.cellMerge(static_cast<unsigned char>(w.arg));
-        break;
-    case Op::CellX:
-        m_tables.cellX(s.para.nest, param);
-        break;
-    case Op::InTable:
-        if (s.para.nest == 0)
-            s.para.nest = 1;
-        break;
-    case Op::Itap:
-        s.para.nest = std::clamp(param, 0, TableBuilder::kMaxNesting);
-        break;
-    case Op::Cell:
-    case Op::NestCell:
-        if (s.dest == Dest::Text)
-            cellEnd(std::max(s.para.nest, w.op == Op::Cell ? 1 : 2));
-        break;
-    case Op::Row:
-    case Op::NestRow:
-        if (s.dest == Dest::Text)
-            rowEnd(std::max(s.para.nest, w.op == Op::Row ? 1 : 2));
-        break;
-    default:
-        break;
-    }
-}
-
-void Parser::applyNote(const ControlWord &w)
-{
-    GroupState &s = st();
-    if (w.op == Op::Footnote) {
-        if (s.dest != Dest::Text) {
-            setDestination(Dest::Skip);
-        } else if (!s.footnote) {
-            flushText();
-            m_notes.begin();
-            s.footnote = true;
-        }
-    } else if (w.op == Op::FootnoteMark && s.dest == Dest::Text) {
-        flushBytes();
-        for (QChar c : QString::number(m_notes.mark(s.footnote)))
-            addChar(c.unicode());
-    }
-}
-
 void Parser::prepareText()
 {
     const int nest = std::clamp(st().para.nest, 0, TableBuilder::kMaxNesting);
-    if (!st().footnote && nest != m_tables.depth()) {
+    if (!st().footnote && nest != m_out.tables().depth()) {
         flushText();
-        enterNest(nest);
+        m_out.enterNest(nest);
     }
     const bool pending = !m_text.isEmpty() || !m_bytes.empty() || m_highSurrogate;
     if (pending && !(st().chr == m_textProps))
@@ -537,10 +270,8 @@ void Parser::addBytes(QByteArrayView bytes)
     m_bytes.append(bytes.data(), size_t(bytes.size()));
 }
 
-void Parser::flushBytes()
+void Parser::decodeBytes()
 {
-    if (m_bytes.empty())
-        return;
     QString decoded =
         m_fonts.decode(m_bytesCodepage, QByteArrayView(m_bytes.data(), qsizetype(m_bytes.size())));
     m_bytes.clear();
@@ -619,17 +350,7 @@ void Parser::flushText()
     }
     if (m_text.isEmpty())
         return;
-    const CharStyle style = resolve(m_textProps);
-    if (Cell *cell = target()) {
-        CellItem item;
-        item.kind = CellItem::Text;
-        item.text = m_text;
-        item.charStyle = shared(style);
-        cell->items.push_back(std::move(item));
-    } else {
-        m_sink.text(m_text, style);
-        m_bodyOpen = true;
-    }
+    m_out.text(m_text, resolve(m_textProps), st().footnote);
     m_text.clear();
 }
 
@@ -637,16 +358,8 @@ void Parser::paragraphEnd()
 {
     flushText();
     if (!st().footnote)
-        enterNest(st().para.nest);
-    if (Cell *cell = target()) {
-        CellItem item;
-        item.kind = CellItem::ParagraphEnd;
-        item.paraStyle = shared(paragraphStyle());
-        cell->items.push_back(std::move(item));
-    } else {
-        m_sink.paragraphEnd(paragraphStyle());
-        m_bodyOpen = false;
-    }
+        m_out.enterNest(st().para.nest);
+    m_out.paragraphEnd(paragraphStyle(), st().footnote);
 }
 
 void Parser::pageBreak()
@@ -666,80 +379,12 @@ ParaStyle Parser::paragraphStyle()
     return style;
 }
 
-void Parser::enterNest(int level)
-{
-    level = std::clamp(level, 0, TableBuilder::kMaxNesting);
-    if (m_tables.depth() < level) {
-        flushText();
-        m_tables.open(level);
-        return;
-    }
-    while (m_tables.depth() > level) {
-        if (const std::shared_ptr<Table> table = m_tables.closeInnermost()) {
-            m_sink.table(*table);
-            m_bodyOpen = false;
-        }
-    }
-}
-
-void Parser::cellEnd(int level)
-{
-    flushText();
-    if ((m_tables.depth() == 0 && st().para.nest == 0) || st().footnote) {
-        // \cell with no table around it: keep the text apart, as a tab would.
-        addChar(u'\t');
-        return;
-    }
-    enterNest(level);
-    if (m_tables.full()) {
-        addChar(u'\t');
-        return;
-    }
-    m_tables.endCell(shared(paragraphStyle()));
-}
-
-void Parser::rowEnd(int level)
-{
-    flushText();
-    if ((m_tables.depth() == 0 && st().para.nest == 0) || st().footnote) {
-        paragraphEnd();
-        return;
-    }
-    enterNest(level);
-    if (!m_tables.endRow())
-        paragraphEnd(); // past the limit: a row of the last cell's text
-}
-
 void Parser::finishDocument()
 {
     flushText();
-    enterNest(0);
-    if (m_notes.isEmpty()) {
-        // The last paragraph needs no \par, and may be the one a \page started.
-        m_sink.finish(paragraphStyle());
-        return;
-    }
-    // Footnotes are shown after the body, as a continuous view has no page feet.
-    const ParaStyle body = paragraphStyle();
-    if (m_bodyOpen)
-        m_sink.paragraphEnd(body);
-    m_bodyOpen = false;
-    m_notes.replay(m_sink);
-    m_sink.finish(ParaStyle());
-}
-
-std::shared_ptr<const CharStyle> Parser::shared(const CharStyle &style)
-{
-    if (!m_lastCharStyle || !(*m_lastCharStyle == style))
-        m_lastCharStyle = std::make_shared<const CharStyle>(style);
-    return m_lastCharStyle;
-}
-
-std::shared_ptr<const ParaStyle> Parser::shared(const ParaStyle &style)
-{
-    if (!m_lastParaStyle || !(*m_lastParaStyle == style))
-        m_lastParaStyle = std::make_shared<const ParaStyle>(style);
-    return m_lastParaStyle;
+    m_out.enterNest(0);
+    // The last paragraph may be the one a \page started.
+    m_out.finish(paragraphStyle());
 }
 
 bool parse(QByteArrayView data, Sink &sink)

@@ -7,10 +7,9 @@
 #include "rtf/rtffields_p.h"
 #include "rtf/rtffonttable_p.h"
 #include "rtf/rtfgroupstate_p.h"
-#include "rtf/rtfnotes_p.h"
+#include "rtf/rtfoutput_p.h"
 #include "rtf/rtfpicturebuilder_p.h"
 #include "rtf/rtfstylesheet_p.h"
-#include "rtf/rtftablebuilder_p.h"
 #include "rtf/rtftokenizer.h"
 
 #include <QByteArrayView>
@@ -40,6 +39,15 @@ private:
     // Nothing that text depends on changed since the last text: bytes may be taken as they come.
     bool prepared() const { return m_preparedGeneration == m_generation && m_skip == 0; }
 
+    // True when the token is one that a \u's fallback skips.
+    bool skipped()
+    {
+        if (m_skip == 0)
+            return false;
+        --m_skip;
+        return true;
+    }
+
     // The loop's tokens
     void handleGroupOpen();
     void handleGroupClose();
@@ -54,7 +62,12 @@ private:
     void applyField(const ControlWord &w);
     void applyTable(const ControlWord &w, int param);
     void applyNote(const ControlWord &w);
-    void setDestination(Dest d);
+    void setDestination(Dest d)
+    {
+        // Pending text keeps its own format, so it need not be flushed here.
+        flushBytes();
+        st().dest = d;
+    }
     bool symbolField(int field);
     void finishPicture();
 
@@ -62,26 +75,27 @@ private:
     void prepareText();
     void addBytes(QByteArrayView bytes);
     void addChar(char32_t c);
-    void flushBytes();
+    // Decodes the pending bytes into the pending text; called at every boundary, most often
+    // with nothing pending.
+    void flushBytes()
+    {
+        if (!m_bytes.empty())
+            decodeBytes();
+    }
+    void decodeBytes();
     void flushText();
     bool shown() { return st().dest == Dest::Text && !st().chr.hidden; }
     CharStyle resolve(const CharProps &p) const;
 
-    // Where finished items go: the notes, the innermost table's cell, or the sink
-    Cell *target() { return st().footnote ? &m_notes.cell() : m_tables.cell(); }
+    // Paragraphs, tables and the document's end
     void paragraphEnd();
     void pageBreak();
     ParaStyle paragraphStyle(); // the current paragraph's format, as it ends
-    void enterNest(int level);
     void cellEnd(int level);
     void rowEnd(int level);
     void finishDocument();
-    // The formats of buffered items, shared with the previous item when they are the same.
-    std::shared_ptr<const CharStyle> shared(const CharStyle &style);
-    std::shared_ptr<const ParaStyle> shared(const ParaStyle &style);
 
     Tokenizer m_tokens;
-    Sink &m_sink;
     std::vector<GroupState> m_stack;
     int m_overflow = 0; // groups opened beyond the deepest kept, not yet closed
     bool m_ignorable = false;
@@ -92,8 +106,7 @@ private:
     StyleSheet m_styles;
     Fields m_fields;
     PictureBuilder m_picture;
-    TableBuilder m_tables;
-    Notes m_notes;
+    Output m_out;
 
     std::string m_bytes; // undecoded text bytes, all in m_bytesCodepage
     int m_bytesCodepage = 0;
@@ -101,14 +114,11 @@ private:
     CharProps m_textProps;
     char16_t m_highSurrogate = 0;
 
-    std::shared_ptr<const CharStyle> m_lastCharStyle;
-    std::shared_ptr<const ParaStyle> m_lastParaStyle;
     bool m_pageBreakPending = false;
     // Bumped by everything that may change the state text depends on.
     quint64 m_generation = 1;
     quint64 m_preparedGeneration = 0;
-    bool m_bodyOpen = false; // the body's last paragraph has content not yet ended
-    bool m_started = false;  // the root group is open
+    bool m_started = false; // the root group is open
     bool m_ended = false;
 };
 

@@ -1,0 +1,279 @@
+#include "rtf/rtfparser_p.h"
+
+#include "rtf/rtfcontrolword_p.h"
+
+#include <algorithm>
+
+// The parser's control words: each one handed to the room that applies it, with what the room
+// needs of the text path around it.
+
+namespace {
+// \ucN beyond this is nonsense; the skip would eat the document.
+constexpr int kMaxUnicodeSkip = 16;
+} // namespace
+
+namespace Rtf {
+
+void Parser::apply(const ControlWord &w, int param, bool hasParam)
+{
+    GroupState &s = st();
+    switch (w.room) {
+    case Room::None:
+        break;
+    case Room::Fonts:
+        if (w.op == Op::FontTable)
+            setDestination(Dest::FontTable);
+        m_fonts.apply(w, param, hasParam, s.dest == Dest::FontTable);
+        break;
+    case Room::Character:
+        if (w.op == Op::Font && s.dest == Dest::FontTable) {
+            m_fonts.apply(w, param, hasParam, true);
+            break;
+        }
+        // Other changes flush the pending text at its own format lazily (addBytes and addChar
+        // compare), but bytes must be decoded with the font they were written in, and hidden
+        // text must not take bytes that came before it.
+        if (w.op == Op::Font || w.op == Op::Hidden || w.op == Op::Plain)
+            flushBytes();
+        s.chr.apply(w, param, hasParam);
+        break;
+    case Room::Paragraph:
+        s.para.apply(w, param, hasParam);
+        break;
+    case Room::Text:
+        applyText(w, param, hasParam);
+        break;
+    case Room::Destination:
+        // \*\listtext and the like are read as text of the enclosing destination.
+        if (w.op == Op::SkipDest)
+            setDestination(Dest::Skip);
+        break;
+    case Room::Colors:
+        if (w.op == Op::ColorTable) {
+            setDestination(Dest::ColorTable);
+            m_colors.begin();
+        } else {
+            m_colors.apply(w, param);
+        }
+        break;
+    case Room::Styles:
+        if (w.op == Op::StyleSheet) {
+            setDestination(Dest::StyleSheet);
+        } else if (w.op == Op::Style && s.dest == Dest::Text && hasParam && w.arg <= 1) {
+            // Paragraph and character styles; section and table styles hold no text formats.
+            m_styles.replay(w.arg, param,
+                            [this](const ControlWord &sw, int p, bool hp) { apply(sw, p, hp); });
+        }
+        break;
+    case Room::Fields:
+        applyField(w);
+        break;
+    case Room::Pictures:
+        if (w.op != Op::Picture) {
+            m_picture.apply(w, param, s.dest == Dest::Picture);
+        } else if (s.dest != Dest::Text) {
+            setDestination(Dest::Skip);
+        } else {
+            setDestination(Dest::Picture);
+            m_picture.begin();
+        }
+        break;
+    case Room::Tables:
+        applyTable(w, param);
+        break;
+    case Room::Notes:
+        applyNote(w);
+        break;
+    }
+}
+
+void Parser::applyText(const ControlWord &w, int param, bool hasParam)
+{
+    GroupState &s = st();
+    switch (w.op) {
+    case Op::Par:
+        if (s.dest == Dest::Text)
+            paragraphEnd();
+        break;
+    case Op::Line:
+        flushBytes();
+        addChar(0x2028);
+        break;
+    case Op::Tab:
+        flushBytes();
+        addChar(u'\t');
+        break;
+    case Op::Page:
+        if (s.dest == Dest::Text)
+            pageBreak();
+        break;
+    case Op::Char:
+        flushBytes();
+        addChar(char32_t(w.arg));
+        break;
+    case Op::Unicode: {
+        flushBytes();
+        int v = hasParam ? param : 0;
+        if (v < 0)
+            v += 65536;
+        if (v >= 0 && v <= 0xFFFF)
+            addChar(char32_t(v));
+        else
+            addChar(0xFFFD);
+        m_skip = s.uc;
+        break;
+    }
+    case Op::UnicodeSkip:
+        s.uc = hasParam ? std::clamp(param, 0, kMaxUnicodeSkip) : 1;
+        break;
+    case Op::Upr:
+        // The ANSI half is skipped; the \ud group inside brings the Unicode half back.
+        s.uprDest = s.dest;
+        s.inUpr = true;
+        setDestination(Dest::Skip);
+        break;
+    case Op::Ud:
+        if (s.inUpr) {
+            s.dest = s.uprDest;
+            s.inUpr = false;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Parser::applyField(const ControlWord &w)
+{
+    GroupState &s = st();
+    switch (w.op) {
+    case Op::Field:
+        if (s.dest == Dest::Text)
+            s.field = m_fields.open();
+        break;
+    case Op::FieldInst:
+        setDestination(Dest::FieldInst);
+        break;
+    case Op::FieldResult:
+        if (s.dest != Dest::Text)
+            break; // a field nested in an instruction stays part of it
+        setDestination(Dest::Text);
+        if (s.field < 0)
+            break;
+        if (symbolField(s.field)) {
+            // The character is drawn from the instruction; the result is a stale copy.
+            setDestination(Dest::Skip);
+            break;
+        }
+        if (const int link = m_fields.makeLink(s.field); link >= 0)
+            s.chr.link = link;
+        break;
+    default:
+        break;
+    }
+}
+
+// Puts out a SYMBOL field's character once; true when the field is one.
+bool Parser::symbolField(int field)
+{
+    const Fields::Symbol symbol = m_fields.symbol(field, m_fonts, st().chr.font);
+    if (symbol.put && st().dest == Dest::Text) {
+        flushBytes();
+        addChar(symbol.c);
+    }
+    return symbol.isSymbol;
+}
+
+void Parser::finishPicture()
+{
+    const std::optional<CellPicture> picture = m_picture.finish();
+    if (!picture || !shown())
+        return;
+    flushText();
+    if (!st().footnote)
+        m_out.enterNest(st().para.nest);
+    m_out.picture(*picture, resolve(st().chr), st().footnote);
+}
+
+void Parser::applyTable(const ControlWord &w, int param)
+{
+    GroupState &s = st();
+    switch (w.op) {
+    case Op::RowDefaults:
+        m_out.tables().rowDefaults(s.para.nest);
+        break;
+    case Op::CellMerge:
+        m_out.tables().cellMerge(static_cast<unsigned char>(w.arg));
+        break;
+    case Op::CellX:
+        m_out.tables().cellX(s.para.nest, param);
+        break;
+    case Op::InTable:
+        if (s.para.nest == 0)
+            s.para.nest = 1;
+        break;
+    case Op::Itap:
+        s.para.nest = std::clamp(param, 0, TableBuilder::kMaxNesting);
+        break;
+    case Op::Cell:
+    case Op::NestCell:
+        if (s.dest == Dest::Text)
+            cellEnd(std::max(s.para.nest, w.op == Op::Cell ? 1 : 2));
+        break;
+    case Op::Row:
+    case Op::NestRow:
+        if (s.dest == Dest::Text)
+            rowEnd(std::max(s.para.nest, w.op == Op::Row ? 1 : 2));
+        break;
+    default:
+        break;
+    }
+}
+
+void Parser::applyNote(const ControlWord &w)
+{
+    GroupState &s = st();
+    if (w.op == Op::Footnote) {
+        if (s.dest != Dest::Text) {
+            setDestination(Dest::Skip);
+        } else if (!s.footnote) {
+            flushText();
+            m_out.notes().begin();
+            s.footnote = true;
+        }
+    } else if (w.op == Op::FootnoteMark && s.dest == Dest::Text) {
+        flushBytes();
+        for (QChar c : QString::number(m_out.notes().mark(s.footnote)))
+            addChar(c.unicode());
+    }
+}
+
+void Parser::cellEnd(int level)
+{
+    flushText();
+    if ((m_out.tables().depth() == 0 && st().para.nest == 0) || st().footnote) {
+        // \cell with no table around it: keep the text apart, as a tab would.
+        addChar(u'\t');
+        return;
+    }
+    m_out.enterNest(level);
+    if (m_out.tables().full()) {
+        addChar(u'\t');
+        return;
+    }
+    m_out.endCell(paragraphStyle());
+}
+
+void Parser::rowEnd(int level)
+{
+    flushText();
+    if ((m_out.tables().depth() == 0 && st().para.nest == 0) || st().footnote) {
+        paragraphEnd();
+        return;
+    }
+    m_out.enterNest(level);
+    if (!m_out.tables().endRow())
+        paragraphEnd(); // past the limit: a row of the last cell's text
+}
+
+} // namespace Rtf
