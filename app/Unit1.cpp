@@ -5,6 +5,7 @@
 #include "platform/tform.h"
 #include "platform/trichedit.h"
 #include "platform/tstatusbar.h"
+#include "search/searchwindow.h"
 #include "viewer/findwindow.h"
 #include "viewer/textpane.h"
 #include "viewer/textprint.h"
@@ -57,6 +58,11 @@ TForm1::TForm1(QWidget *parent)
     buildCatalogueMenus();
     // Keys of the window, not of any menu item: the menus stay as the form has them.
     FindWindow::attach(this, *RE);
+    SearchWindow::attach(this, TSongCatalogue::instance().albums(), [this](const FoundPlace &at) {
+        const TAlbumEntry &album = TSongCatalogue::instance().albums().at(at.album);
+        LoadText(album, album.entries.at(at.entry));
+        showPlace(*RE, at);
+    });
 }
 
 TForm1::~TForm1()

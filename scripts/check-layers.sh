@@ -13,7 +13,8 @@ declare -A may=(
     [platform]="platform rtf"
     [viewer]="viewer platform rtf"
     [about]="about platform rtf"
-    [app]="app about viewer catalogue platform rtf"
+    [search]="search viewer catalogue platform rtf"
+    [app]="app search about viewer catalogue platform rtf"
 )
 # layer: Qt modules it must not include
 declare -A banned=(

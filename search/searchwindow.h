@@ -1,0 +1,69 @@
+#pragma once
+// The window that searches every text of the catalogue: it lists each line that holds what is
+// typed, as album → song → the line with the match marked, and opens a hit in the pane.
+
+#include "search/songindex.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class SearchResults;
+class TRichEdit;
+
+// Where a hit is: which text, and where in the document the pane shows for it.
+struct FoundPlace
+{
+    int album = 0;
+    int entry = 0;
+    int block = 0;  // the paragraph's number
+    int column = 0; // of the match in the paragraph
+    int length = 0;
+    QString text; // the matched text, as the file had it when it was read
+};
+
+// Selects the place in the pane, which has just loaded its text; if the text changed since it
+// was read, the first match of the same text instead. Does nothing when neither is there.
+void showPlace(TRichEdit &pane, const FoundPlace &place);
+
+class SearchWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    using Opener = std::function<void(const FoundPlace &)>;
+
+    // The texts of albums; open shows a hit, from the event loop, so that an error it throws
+    // reaches the application's error box.
+    SearchWindow(const QList<TAlbumEntry> &albums, Opener open, QWidget *parent);
+    ~SearchWindow() override;
+
+    // Gives window Ctrl+Shift+F, which opens the search window, made when first needed.
+    static void attach(QWidget *window, const QList<TAlbumEntry> &albums, Opener open);
+
+    // Shows the window, raised and focused on its text, and starts reading the texts.
+    void start();
+
+    QLineEdit *queryField() const { return m_query; }
+    QListView *resultList() const { return m_list; }
+    const SongIndex &index() const { return m_index; }
+    QString message() const;
+
+    // Opens the hit in the given row of the list (the current one when -1).
+    void openRow(int row = -1);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void update();
+
+    SongIndex m_index;
+    Opener m_open;
+    QLineEdit *m_query;
+    QListView *m_list;
+    QLabel *m_message;
+    SearchResults *m_results;
+};

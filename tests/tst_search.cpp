@@ -1,0 +1,360 @@
+// Searching every song: the texts read in the background, the ranking of hits, texts that are
+// missing, and a hit opened in the pane through the main window's own load.
+#include "app/Unit1.h"
+#include "catalogue/tsongcatalogue.h"
+#include "platform/trichedit.h"
+#include "search/searchresults_p.h"
+#include "search/searchwindow.h"
+#include "search/songindex.h"
+#include "support/testsupport.h"
+#include "viewer/textfile.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace {
+
+// RTF of paragraphs given as Unicode text; "\n" inside one is a line break.
+QByteArray rtf(const QStringList &paragraphs)
+{
+    QByteArray out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\uc1 ";
+    for (const QString &p : paragraphs) {
+        for (QChar c : p) {
+            if (c == u'\n')
+                out += "\\line ";
+            else if (c.unicode() < 0x80)
+                out += char(c.unicode());
+            else
+                out += "\\u" + QByteArray::number(qint16(c.unicode())) + '?';
+        }
+        out += "\\par\n";
+    }
+    return out + "}";
+}
+
+TTextEntry song(const QString &title, int number)
+{
+    return {QLatin1Char('"') + title + QLatin1Char('"'), TEntryKind::Song, number};
+}
+
+// Two albums of a catalogue of the tests' own.
+QList<TAlbumEntry> scratchAlbums()
+{
+    return {{QStringLiteral("\"Первый\" - 2001 "),
+             QStringLiteral("2001first"),
+             {song(QStringLiteral("Дорога"), 1), song(QStringLiteral("Нет файла"), 2),
+              song(QStringLiteral("Папка"), 3), song(QStringLiteral("Ночь"), 4)}},
+            {QStringLiteral("\"Пустой\" - 2002 "), QString(), {}},
+            {QStringLiteral("\"Второй\" - 2003 "),
+             QStringLiteral("2003second"),
+             {song(QStringLiteral("Ёлка"), 1), song(QStringLiteral("Таблица"), 2)}}};
+}
+
+void writeScratchTexts(const ScratchCwd &cwd)
+{
+    cwd.write(QStringLiteral("data/text/2001first/1.rtf"),
+              rtf({QStringLiteral("Дорога"), QStringLiteral("Подорожник у дороги"),
+                   QStringLiteral("Придорога, дорога\nА дорога вдаль"),
+                   QStringLiteral("Бездорогий край")}));
+    // 2 is missing; 3 is a folder where the file should be.
+    QDir(cwd.path()).mkpath(QStringLiteral("data/text/2001first/3.rtf"));
+    cwd.write(QStringLiteral("data/text/2001first/4.rtf"), "Plain text: ДОРОГА ночью\n");
+    cwd.write(QStringLiteral("data/text/2003second/1.rtf"),
+              rtf({QStringLiteral("Ёлка у дорог"), QStringLiteral("Зелёная ёлка")}));
+    cwd.write(QStringLiteral("data/text/2003second/2.rtf"),
+              "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl ab\\cell "
+              "\\u1076?\\u1086?\\u1088?\\u1086?\\u1075?\\u1072?\\cell\\row}");
+}
+
+bool waitReady(const SongIndex &index)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!index.isReady() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return index.isReady();
+}
+
+// A hit as "album/entry@where: match".
+QString describe(const SongIndex &index, const SearchHit &hit)
+{
+    const IndexedText &text = index.texts().at(hit.text);
+    return QStringLiteral("%1/%2@%3: %4")
+        .arg(text.album)
+        .arg(text.entry + 1)
+        .arg(hit.start)
+        .arg(text.lines.at(hit.line).text.mid(hit.start, hit.length));
+}
+
+QStringList describeAll(const SongIndex &index, const QList<SearchHit> &hits)
+{
+    QStringList out;
+    for (const SearchHit &h : hits)
+        out.append(describe(index, h) + QLatin1Char(' ')
+                   + index.texts().at(h.text).lines.at(h.line).text);
+    return out;
+}
+
+} // namespace
+
+class TestSearch : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void everyTextOfTheDataSetIsRead();
+    void readingDoesNotHoldUpTheWindow();
+    void ranking_data();
+    void ranking();
+    void missingTextsAreListed();
+    void openingAHitShowsItInThePane();
+    void aTextGoneSinceGoesToTheErrorBox();
+    void keyboardAndScreenReader();
+};
+
+void TestSearch::everyTextOfTheDataSetIsRead()
+{
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(QStringLiteral(BRUMVEL_SOURCE_DIR));
+    SongIndex index(TSongCatalogue::instance().albums());
+    index.start();
+    QDir::setCurrent(old); // the paths were taken when reading started
+    QVERIFY(waitReady(index));
+    QCOMPARE(index.texts().size(), 156);
+    for (const IndexedText &text : index.texts()) {
+        QVERIFY2(text.problem == IndexedText::None, qPrintable(text.path));
+        QVERIFY2(!text.lines.isEmpty(), qPrintable(text.path));
+    }
+    // The lines are the paragraphs of the document the pane shows, in their places.
+    const IndexedText &third = index.texts().at(2);
+    QCOMPARE(third.path, QStringLiteral("data/text/1989brumvel/3.rtf"));
+    QTextDocument doc;
+    loadFromFile(doc, QStringLiteral(BRUMVEL_SOURCE_DIR "/") + third.path);
+    for (const IndexedText::Line &line : third.lines)
+        QCOMPARE(doc.findBlockByNumber(line.block).text().mid(line.column, line.text.size()),
+                 line.text);
+}
+
+void TestSearch::readingDoesNotHoldUpTheWindow()
+{
+    ScratchCwd cwd;
+    writeScratchTexts(cwd);
+    // One long text makes the reading take a while.
+    QStringList many;
+    for (int i = 0; i < 100000; ++i)
+        many.append(QStringLiteral("Строка %1 длинного текста").arg(i));
+    cwd.write(QStringLiteral("data/text/2001first/2.rtf"), rtf(many));
+    SongIndex index(scratchAlbums());
+    index.start();
+    QVERIFY(!index.isReady());
+    bool ranMeanwhile = false;
+    QTimer::singleShot(0, &index, [&] { ranMeanwhile = !index.isReady(); });
+    QVERIFY(waitReady(index));
+    QVERIFY(ranMeanwhile);
+    QCOMPARE(index.texts().at(1).lines.size(), 100000);
+    // Started once: a second start reads nothing again.
+    index.start();
+    QVERIFY(index.isReady());
+}
+
+void TestSearch::ranking_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected"); // album/entry: match, then the whole line
+
+    QTest::newRow("whole words, then word starts, then the rest, each in catalogue order")
+        << "дорог"
+        << QStringList{QStringLiteral("2/1@7: дорог Ёлка у дорог"),
+                       QStringLiteral("0/1@0: Дорог Дорога"),
+                       QStringLiteral("0/1@13: дорог Подорожник у дороги"),
+                       // Inside a word first, at a word's start later: the later one counts.
+                       QStringLiteral("0/1@11: дорог Придорога, дорога"),
+                       // A line break ends a line.
+                       QStringLiteral("0/1@2: дорог А дорога вдаль"),
+                       QStringLiteral("0/4@12: ДОРОГ Plain text: ДОРОГА ночью"),
+                       QStringLiteral("2/2@0: дорог дорога"),
+                       QStringLiteral("0/1@3: дорог Бездорогий край")};
+    QTest::newRow("whole words") << "дорога"
+                                 << QStringList{
+                                        QStringLiteral("0/1@0: Дорога Дорога"),
+                                        QStringLiteral("0/1@11: дорога Придорога, дорога"),
+                                        QStringLiteral("0/1@2: дорога А дорога вдаль"),
+                                        QStringLiteral("0/4@12: ДОРОГА Plain text: ДОРОГА ночью"),
+                                        QStringLiteral("2/2@0: дорога дорога")};
+    QTest::newRow("е finds ё, either case")
+        << "ЕЛКА"
+        << QStringList{QStringLiteral("2/1@0: Ёлка Ёлка у дорог"),
+                       QStringLiteral("2/1@8: ёлка Зелёная ёлка")};
+    QTest::newRow("ё finds е") << "зеленая"
+                               << QStringList{QStringLiteral("2/1@0: Зелёная Зелёная ёлка")};
+    QTest::newRow("plain text is read too")
+        << "ночью" << QStringList{QStringLiteral("0/4@19: ночью Plain text: ДОРОГА ночью")};
+    QTest::newRow("nothing") << "берёза" << QStringList{};
+    QTest::newRow("blank query") << "  " << QStringList{};
+}
+
+void TestSearch::ranking()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    ScratchCwd cwd;
+    writeScratchTexts(cwd);
+    SongIndex index(scratchAlbums());
+    index.start();
+    QVERIFY(waitReady(index));
+    QCOMPARE(describeAll(index, index.search(query)), expected);
+}
+
+void TestSearch::missingTextsAreListed()
+{
+    ScratchCwd cwd;
+    writeScratchTexts(cwd);
+    SearchWindow window(
+        scratchAlbums(), [](const FoundPlace &) {}, nullptr);
+    window.start();
+    QTRY_VERIFY_WITH_TIMEOUT(window.index().isReady(), 20000);
+    const QList<IndexedText> &texts = window.index().texts();
+    QCOMPARE(texts.size(), 6);
+    QCOMPARE(texts.at(1).problem, IndexedText::Missing);
+    QCOMPARE(texts.at(2).problem, IndexedText::Unreadable);
+
+    // Before anything is typed, the list already says which texts could not be read.
+    QAbstractItemModel *model = window.resultList()->model();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(0, 0).data().toString(),
+             QStringLiteral("\"Первый\" - 2001 → \"Нет файла\" — нет файла "
+                            "data/text/2001first/2.rtf"));
+    QCOMPARE(model->index(1, 0).data().toString(),
+             QStringLiteral("\"Первый\" - 2001 → \"Папка\" — файл не читается: "
+                            "data/text/2001first/3.rtf"));
+    QCOMPARE(window.message(),
+             QStringLiteral("Введите слово или часть строки. Не прочитано текстов: 2."));
+
+    // The texts after them were read all the same; the hits come first.
+    window.queryField()->setText(QStringLiteral("ночью"));
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->index(0, 0).data().toString(),
+             QStringLiteral("\"Первый\" - 2001 → \"Ночь\" → Plain text: ДОРОГА ночью"));
+    QCOMPARE(window.message(), QStringLiteral("Найдено строк: 1. Не прочитано текстов: 2."));
+    window.queryField()->setText(QStringLiteral("берёза"));
+    QCOMPARE(window.message(), QStringLiteral("Ничего не найдено. Не прочитано текстов: 2."));
+}
+
+void TestSearch::openingAHitShowsItInThePane()
+{
+    ScratchCwd cwd;
+    // The catalogue's own first album, its first two songs.
+    const TAlbumEntry &album = TSongCatalogue::instance().albums().first();
+    cwd.write(TextPath(album, album.entries.at(0)),
+              rtf({QStringLiteral("Первая"), QStringLiteral("Тут нет слова")}));
+    cwd.write(TextPath(album, album.entries.at(1)),
+              rtf({QStringLiteral("Вторая"), QStringLiteral("Спит вокзал"),
+                   QStringLiteral("Ночь\nИ снова вокзал, и ночь у вокзала")}));
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    auto *window = form.findChild<SearchWindow *>();
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->index().isReady(), 20000);
+    window->queryField()->setText(QStringLiteral("вокзала"));
+    QAbstractItemModel *model = window->resultList()->model();
+    QVERIFY(model->rowCount() > 1);
+    QVERIFY(model->index(0, 0).data().toString().endsWith(
+        QStringLiteral("→ И снова вокзал, и ночь у вокзала")));
+    // Enter in the field opens the first hit: the song is loaded, the match selected.
+    QTest::keyClick(window->queryField(), Qt::Key_Return);
+    QTRY_VERIFY(form.RE->toPlainText().startsWith(QStringLiteral("Вторая")));
+    QTRY_COMPARE(form.RE->textCursor().selectedText(), QStringLiteral("вокзала"));
+    const QTextCursor hit = form.RE->textCursor();
+    QCOMPARE(hit.block().text(), QStringLiteral("Ночь\u2028И снова вокзал, и ночь у вокзала"));
+    QCOMPARE(hit.selectionStart() - hit.block().position(), 30);
+    // The hit is marked while the search window has the focus.
+    QCOMPARE(form.RE->extraSelections().size(), 1);
+    QVERIFY(window->isVisible());
+}
+
+void TestSearch::aTextGoneSinceGoesToTheErrorBox()
+{
+    ScratchCwd cwd;
+    const TAlbumEntry &album = TSongCatalogue::instance().albums().first();
+    const QString path = TextPath(album, album.entries.at(2));
+    cwd.write(TextPath(album, album.entries.at(0)), rtf({QStringLiteral("Шёл снег")}));
+    cwd.write(path, rtf({QStringLiteral("Снег идёт")}));
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.RE->streamIn(QByteArrayView(rtf({QStringLiteral("Что было")})),
+                              StreamFormat::RichText));
+    SearchWindow window(
+        TSongCatalogue::instance().albums(),
+        [&form, &album](const FoundPlace &at) {
+            form.LoadText(album, album.entries.at(at.entry));
+            showPlace(*form.RE, at);
+        },
+        &form);
+    window.start();
+    QTRY_VERIFY_WITH_TIMEOUT(window.index().isReady(), 20000);
+    window.queryField()->setText(QStringLiteral("идёт"));
+    QCOMPARE(window.resultList()->model()->index(0, 0).data(SearchResults::ProblemRole), false);
+    QVERIFY(QFile::remove(path));
+    const SeenBox box = answerMessageBox([&] {
+        window.openRow(0);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000 && QApplication::activeModalWidget() == nullptr)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    });
+    QVERIFY(box.shown);
+    QCOMPARE(box.text, QStringLiteral("Cannot open file ") + path + QLatin1Char('.'));
+    QCOMPARE(form.RE->toPlainText(), QStringLiteral("Что было"));
+}
+
+void TestSearch::keyboardAndScreenReader()
+{
+    ScratchCwd cwd;
+    writeScratchTexts(cwd);
+    SearchWindow window(
+        scratchAlbums(), [](const FoundPlace &) {}, nullptr);
+    window.start();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(window.index().isReady(), 20000);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Поиск по всем песням"));
+    QVERIFY(!window.isModal());
+    QLineEdit *field = window.queryField();
+    QListView *list = window.resultList();
+    QCOMPARE(QApplication::focusWidget(), field);
+    for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(list)})
+        QVERIFY(!QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).isEmpty());
+
+    field->setText(QStringLiteral("ёлка"));
+    // The list tells a screen reader what the search found, and reads each hit whole.
+    QCOMPARE(list->accessibleDescription(), window.message());
+    QAccessibleInterface *listAccess = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(listAccess->childCount() >= 2);
+    QStringList read;
+    for (int i = 0; i < listAccess->childCount(); ++i)
+        read.append(listAccess->child(i)->text(QAccessible::Name));
+    QVERIFY2(read.contains(QStringLiteral("\"Второй\" - 2003 → \"Ёлка\" → Зелёная ёлка")),
+             qPrintable(read.join(QLatin1Char('\n'))));
+
+    // Down goes from the text into the list, on the first hit; Up at the top goes back.
+    QTest::keyClick(field, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 1);
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), field);
+    // Escape closes it.
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
+}
+
+BRUMVEL_TEST_MAIN(TestSearch)
+#include "tst_search.moc"
