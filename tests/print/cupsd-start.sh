@@ -4,9 +4,22 @@
 # never asked. One PDF queue, "songbook-pdf", is the default destination; what it prints lands
 # in DIR/out/printed.pdf. A scheduler left from an earlier run in DIR is stopped first.
 #   cupsd-start.sh DIR
+# On failure it says which step failed, with the scheduler's own logs.
 set -euo pipefail
 dir=${1:?usage: cupsd-start.sh DIR}
 here=$(cd "$(dirname "$0")" && pwd)
+# lpadmin lives in /usr/sbin, which a user's PATH may lack.
+export PATH=/usr/sbin:/usr/bin:$PATH
+
+logs() {
+    for log in "$dir/log/cupsd.out" "$dir/log/error_log"; do
+        if [ -s "$log" ]; then
+            echo "--- $log"
+            tail -n 40 "$log"
+        fi
+    done
+}
+trap 'status=$?; echo "cupsd-start.sh: \"$BASH_COMMAND\" failed (exit $status)" >&2; logs >&2' ERR
 
 "$here/cupsd-stop.sh" "$dir"
 
@@ -44,6 +57,7 @@ AccessLog $dir/log/access_log
 PageLog $dir/log/page_log
 ServerBin /usr/lib/cups
 DataDir /usr/share/cups
+Printcap $dir/printcap
 # A file: device lets the queue write its output where the tests read it.
 FileDevice Yes
 CONF
@@ -54,17 +68,23 @@ setsid /usr/sbin/cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.con
     </dev/null >"$dir/log/cupsd.out" 2>&1 &
 echo $! > "$dir/cupsd.pid"
 
-for _ in $(seq 100); do
-    lpstat -r >/dev/null 2>&1 && break
+# Up once it answers. lpstat -r exits 0 either way, so its words decide; on a cold first start
+# (just installed, nothing in the page cache) the scheduler takes a while to listen.
+running() { [ "$(lpstat -r 2>/dev/null)" = "scheduler is running" ]; }
+for _ in $(seq 300); do
+    running && break
+    kill -0 "$(cat "$dir/cupsd.pid")" 2>/dev/null || break
     sleep 0.1
 done
-if ! lpstat -r >/dev/null 2>&1; then
-    echo "cupsd did not come up:" >&2
-    cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
+if ! running; then
+    echo "cupsd-start.sh: the scheduler did not come up within 30 s" >&2
+    logs >&2
     exit 1
 fi
 
 ppd=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
-lpadmin -p songbook-pdf -E -v "file://$dir/out/printed.pdf" -P "$ppd" 2>/dev/null
+# Its warning that PPD drivers are deprecated is no news; anything else it says is.
+lpadmin -p songbook-pdf -E -v "file://$dir/out/printed.pdf" -P "$ppd" 2>&1 \
+    | { grep -v "Printer drivers are deprecated" || true; } >&2
 lpadmin -d songbook-pdf
 lpstat -d
