@@ -14,6 +14,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -45,6 +46,16 @@ QStringList allWords(const QList<PdfPage> &pages)
     return words;
 }
 
+// A device where a twip is a pixel, so a page can be made exactly as tall as whole lines.
+QImage twipDevice()
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    const int dotsPerMeter = qRound(1440 / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    return image;
+}
+
 QString printError(const std::function<void()> &action)
 {
     try {
@@ -70,6 +81,10 @@ private Q_SLOTS:
     void pageBreaks_data();
     void pageBreaks();
     void pageBreakWhereThePageIsFullAddsNoBlankPage();
+    void pageHoldsTheLinesThatFitIt_data();
+    void pageHoldsTheLinesThatFitIt();
+    void lineTallerThanThePageGetsAPageOfItsOwn();
+    void tallCellBesideAShortOneIsPrintedWhole();
     void textStartsAtThePrintableAreasCorner();
     void fontsKeepTheirScreenSize();
     void indentsKeepTheirSizeOnPaper();
@@ -258,6 +273,82 @@ void TestPrint::pageBreakWhereThePageIsFullAddsNoBlankPage()
     QCOMPARE(printed.size(), 2);
     QCOMPARE(wordsOf(printed.at(0)), wordsOf(first));
     QCOMPARE(wordsOf(printed.at(1)), wordsOf(second));
+}
+
+void TestPrint::pageHoldsTheLinesThatFitIt_data()
+{
+    QTest::addColumn<int>("lineSixths"); // the page's height, in sixths of a line
+    QTest::addColumn<int>("lines");      // how many lines it holds
+
+    QTest::newRow("exactly three lines") << 18 << 3;
+    QTest::newRow("a twip short of three lines") << -18 << 2;
+    QTest::newRow("two and a half lines") << 15 << 2;
+    QTest::newRow("exactly one line") << 6 << 1;
+    QTest::newRow("half a line: the first line still goes") << 3 << 1;
+}
+
+void TestPrint::pageHoldsTheLinesThatFitIt()
+{
+    QFETCH(int, lineSixths);
+    QFETCH(int, lines);
+
+    // One font in points, so paper and screen agree on it: its line is a whole number of
+    // pixels here, as fonts are hinted to whole pixels.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(12);
+    m_pane->setFont(font);
+    const QStringList text = numberedLines(10);
+    QVERIFY(m_pane->streamIn(QByteArrayView(text.join(QLatin1Char('\n')).toUtf8()),
+                             TRichEdit::StreamFormat::PlainText));
+    QImage device = twipDevice();
+    QTextLayout probe(QStringLiteral("Строка"), font, &device);
+    probe.beginLayout();
+    QTextLine line = probe.createLine();
+    line.setLineWidth(9000);
+    probe.endLayout();
+    const qreal lineHeight = line.height();
+    QVERIFY(lineHeight > 0);
+    QCOMPARE(lineHeight, std::round(lineHeight));
+
+    TRichEdit::FormatRange range;
+    range.target = &device;
+    // Negative: a twip less than the height given.
+    const int height = int(lineHeight) * std::abs(lineSixths) / 6 - (lineSixths < 0 ? 1 : 0);
+    range.rect = QRect(0, 0, 9000, height);
+    range.rectPage = range.rect;
+    const int lineLength = int(text.first().size()) + 1;
+    QCOMPARE(m_pane->formatRange(range, false), lines * lineLength);
+    // The same from the start of a later line.
+    range.cpMin = 4 * lineLength;
+    QCOMPARE(m_pane->formatRange(range, false), (4 + lines) * lineLength);
+}
+
+void TestPrint::lineTallerThanThePageGetsAPageOfItsOwn()
+{
+    // A title far taller than the sheet between two ordinary lines.
+    const QByteArray body = rtfUnicode(QStringLiteral("перед\\par{\\fs3000 Я}\\par после"));
+    const QList<PdfPage> printed = printBytes(rtfDocument(body), TRichEdit::StreamFormat::RichText);
+    QCOMPARE(printed.size(), 3);
+    QCOMPARE(wordsOf(printed.at(0)), QStringList{QStringLiteral("перед")});
+    QCOMPARE(wordsOf(printed.at(2)), QStringList{QStringLiteral("после")});
+}
+
+void TestPrint::tallCellBesideAShortOneIsPrintedWhole()
+{
+    // The left cell's lines come before the right cell's in the text but reach further down the
+    // page: the page ends below the lowest of them, not below the last one laid out.
+    const QByteArray row = rtfUnicode(QStringLiteral(
+        "\\trowd\\cellx3000\\cellx6000 \\intbl один\\par два\\par три\\par четыре\\cell "
+        "пять\\cell\\row "));
+    const QList<PdfPage> printed =
+        printBytes(rtfDocument(row + row), TRichEdit::StreamFormat::RichText);
+    QCOMPARE(printed.size(), 1);
+    const QStringList words = {"один", "два", "три", "четыре", "пять"};
+    QStringList sorted = wordsOf(printed.first());
+    sorted.sort();
+    QStringList expected = words + words;
+    expected.sort();
+    QCOMPARE(sorted, expected);
 }
 
 void TestPrint::textStartsAtThePrintableAreasCorner()
