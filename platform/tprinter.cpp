@@ -1,33 +1,29 @@
 #include "platform/tprinter.h"
 
 #include "platform/exception.h"
+#include "platform/spoolerconnection_p.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPdfWriter>
 #include <QTemporaryFile>
 
 #include <cups/cups.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
 // A PDF printer has no hardware margins of its own; these stand in for a laser printer's, so
 // the printable area is not the sheet.
 const QMarginsF kPdfMargins(18, 18, 18, 18); // points
+// Also the resolution for a queue that states none.
 constexpr int kPdfResolution = 600;
 // What one write to the spooler sends.
 constexpr qint64 kChunk = 64 * 1024;
-// How long the spooler may keep us waiting on a connection, in milliseconds.
-constexpr int kSpoolerTimeout = 30000;
-
-struct HttpClose
-{
-    void operator()(http_t *http) const { httpClose(http); }
-};
-using Http = std::unique_ptr<http_t, HttpClose>;
 
 struct IppDelete
 {
@@ -35,31 +31,110 @@ struct IppDelete
 };
 using Ipp = std::unique_ptr<ipp_t, IppDelete>;
 
-QString lastCupsError()
-{
-    return QString::fromUtf8(cupsLastErrorString());
-}
-
-Http connectToSpooler()
-{
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                kSpoolerTimeout, nullptr);
-    if (!http)
-        throw Exception(QStringLiteral("Cannot reach the print spooler at %1: %2")
-                            .arg(QString::fromUtf8(cupsServer()), lastCupsError()));
-    return Http(http);
-}
-
 // A queue name without the instance part, as the spooler knows it.
 QByteArray queueName(const QString &printerName)
 {
     return printerName.section(QLatin1Char('/'), 0, 0).toUtf8();
 }
 
-[[noreturn]] void refused(const QString &what)
+bool failed()
 {
+    return cupsLastError() > IPP_STATUS_OK_CONFLICTING;
+}
+
+[[noreturn]] void refused(const SpoolerConnection &spooler, const QByteArray &queue)
+{
+    if (spooler.lost())
+        spooler.throwUnreachable();
     throw Exception(QStringLiteral("The print spooler did not take the job (%1): %2")
-                        .arg(what, lastCupsError()));
+                        .arg(QString::fromUtf8(queue), lastSpoolerError()));
+}
+
+[[noreturn]] void noDefaultPrinter()
+{
+    throw Exception(QStringLiteral("There is no default printer currently selected"));
+}
+
+// The user's own choice (LPDEST, PRINTER, lpoptions) first, else the scheduler's default.
+QString defaultPrinter(const SpoolerConnection &spooler)
+{
+    const char *name = cupsGetDefault2(spooler.http());
+    if (name && *name)
+        return QString::fromUtf8(name);
+    if (spooler.lost())
+        spooler.throwUnreachable();
+    if (failed() && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+        throw Exception(QStringLiteral("The print spooler did not name the default printer: %1")
+                            .arg(lastSpoolerError()));
+    noDefaultPrinter();
+}
+
+Ipp queueAttributes(const SpoolerConnection &spooler, const QByteArray &queue)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.constData());
+    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char *const wanted[] = {
+        "printer-state", "printer-is-accepting-jobs",  "media-col-default",
+        "media-default", "printer-resolution-default", "printer-resolution-supported"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(std::size(wanted)), nullptr, wanted);
+    return Ipp(cupsDoRequest(spooler.http(), request, "/"));
+}
+
+// IPP measures media in hundredths of a millimetre; the sheets come from sizes in points, which
+// this gives back exactly.
+qreal points(int hundredthsOfMm)
+{
+    return hundredthsOfMm * 72.0 / 2540.0;
+}
+
+qreal points(ipp_t *collection, const char *name)
+{
+    return points(ippGetInteger(ippFindAttribute(collection, name, IPP_TAG_INTEGER), 0));
+}
+
+// The queue's own sheet and printable area, from its default media, else from the name of its
+// default size.
+std::optional<QPageLayout> defaultLayout(ipp_t *attributes)
+{
+    ipp_t *media = ippGetCollection(
+        ippFindAttribute(attributes, "media-col-default", IPP_TAG_BEGIN_COLLECTION), 0);
+    ipp_t *size =
+        ippGetCollection(ippFindAttribute(media, "media-size", IPP_TAG_BEGIN_COLLECTION), 0);
+    QSizeF sheet(points(size, "x-dimension"), points(size, "y-dimension"));
+    QMarginsF margins(points(media, "media-left-margin"), points(media, "media-top-margin"),
+                      points(media, "media-right-margin"), points(media, "media-bottom-margin"));
+    if (sheet.isEmpty()) {
+        const char *name =
+            ippGetString(ippFindAttribute(attributes, "media-default", IPP_TAG_ZERO), 0, nullptr);
+        const pwg_media_t *pwg = name ? pwgMediaForPWG(name) : nullptr;
+        if (!pwg)
+            return std::nullopt;
+        sheet = QSizeF(points(pwg->width), points(pwg->length));
+        margins = QMarginsF();
+    }
+    return QPageLayout(QPageSize(sheet, QPageSize::Point), QPageLayout::Portrait, margins,
+                       QPageLayout::Point);
+}
+
+// The finest resolution the queue offers, as a high-resolution printer device takes it: the
+// layout then rounds its fonts' metrics to the smallest steps.
+int finestResolution(ipp_t *attributes)
+{
+    int finest = 0;
+    for (const char *name : {"printer-resolution-supported", "printer-resolution-default"}) {
+        ipp_attribute_t *attribute = ippFindAttribute(attributes, name, IPP_TAG_RESOLUTION);
+        for (int i = 0; i < ippGetCount(attribute); ++i) {
+            int yres = 0;
+            ipp_res_t units = IPP_RES_PER_INCH;
+            const int xres = ippGetResolution(attribute, i, &yres, &units);
+            finest = std::max(finest, units == IPP_RES_PER_CM ? qRound(xres * 2.54) : xres);
+        }
+    }
+    return finest > 0 ? finest : kPdfResolution;
 }
 
 } // namespace
@@ -114,47 +189,41 @@ int TPrinter::dpiY() const
     return m_device->logicalDpiY();
 }
 
-void TPrinter::lookUpDefaultPrinter()
+void TPrinter::prepareQueue()
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
-        throw Exception(QStringLiteral("There is no default printer currently selected"));
-    // The queue's own sheet, margins and resolution; the document is drawn to its measure.
-    QPrinter native(info, QPrinter::HighResolution);
-    // Qt starts from the locale's sheet; the queue's own default is the one loaded in it.
-    const QPageSize sheet = info.defaultPageSize();
-    if (sheet.isValid())
-        native.setPageSize(sheet);
-    m_layout = native.pageLayout();
-    m_resolution = native.resolution();
-    m_printerName = info.printerName();
-}
+    // Every exchange below is bounded: the spooler is asked directly, never through Qt's print
+    // support, which waits on a silent scheduler for minutes.
+    SpoolerConnection spooler;
+    const bool first = m_printerName.isEmpty();
+    const QString name = first ? defaultPrinter(spooler) : m_printerName;
+    const QByteArray queue = queueName(name);
+    const Ipp attributes = queueAttributes(spooler, queue);
+    if (!attributes || failed()) {
+        // A default named (by LPDEST or lpoptions) that the scheduler does not have.
+        if (first && !spooler.lost() && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
+            noDefaultPrinter();
+        refused(spooler, queue);
+    }
+    if (first) {
+        // The queue's own sheet, margins and resolution; the document is drawn to its measure.
+        m_layout = defaultLayout(attributes.get())
+                       .value_or(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                             kPdfMargins, QPageLayout::Point));
+        m_resolution = finestResolution(attributes.get());
+        m_printerName = name;
+    }
 
-void TPrinter::checkQueue() const
-{
     // A stopped queue would take the job and sit on it; say so now instead.
-    Http http = connectToSpooler();
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", queueName(m_printerName).constData());
-    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    static const char *const wanted[] = {"printer-state", "printer-is-accepting-jobs"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(std::size(wanted)), nullptr, wanted);
-    const Ipp response(cupsDoRequest(http.get(), request, "/"));
-    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING)
-        refused(QString::fromUtf8(queueName(m_printerName)));
     const int state =
-        ippGetInteger(ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM), 0);
+        ippGetInteger(ippFindAttribute(attributes.get(), "printer-state", IPP_TAG_ENUM), 0);
     if (state == IPP_PSTATE_STOPPED)
         throw Exception(QStringLiteral("Printer queue %1 is stopped and cannot print")
-                            .arg(QString::fromUtf8(queueName(m_printerName))));
+                            .arg(QString::fromUtf8(queue)));
     ipp_attribute_t *accepting =
-        ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+        ippFindAttribute(attributes.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
     if (accepting && !ippGetBoolean(accepting, 0))
-        throw Exception(QStringLiteral("Printer queue %1 is not accepting jobs")
-                            .arg(QString::fromUtf8(queueName(m_printerName))));
+        throw Exception(
+            QStringLiteral("Printer queue %1 is not accepting jobs").arg(QString::fromUtf8(queue)));
 }
 
 void TPrinter::beginDoc()
@@ -168,9 +237,7 @@ void TPrinter::beginDoc()
     QString file = m_outputFileName;
     std::unique_ptr<QTemporaryFile> spool;
     if (file.isEmpty()) {
-        if (m_printerName.isEmpty())
-            lookUpDefaultPrinter();
-        checkQueue();
+        prepareQueue();
         layout = m_layout;
         resolution = m_resolution;
         spool = std::make_unique<QTemporaryFile>(QDir::tempPath()
@@ -183,12 +250,10 @@ void TPrinter::beginDoc()
         spool->close();
     }
 
-    auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    device->setOutputFormat(QPrinter::PdfFormat);
-    device->setOutputFileName(file);
+    auto device = std::make_unique<QPdfWriter>(file);
     device->setResolution(resolution);
     device->setPageLayout(layout);
-    device->setDocName(m_title);
+    device->setTitle(m_title);
     device->setCreator(QCoreApplication::applicationName());
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(device.get())) {
@@ -254,44 +319,49 @@ void TPrinter::submit()
     if (!pdf.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot read the print file %1").arg(m_spoolFile));
 
-    Http http = connectToSpooler();
+    SpoolerConnection spooler;
+    http_t *http = spooler.http();
     const QByteArray queue = queueName(m_printerName);
     const int job =
-        cupsCreateJob(http.get(), queue.constData(), m_title.toUtf8().constData(), 0, nullptr);
+        cupsCreateJob(http, queue.constData(), m_title.toUtf8().constData(), 0, nullptr);
     if (job <= 0) {
-        if (cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
+        if (!spooler.lost() && cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
             throw Exception(QStringLiteral("Printer queue %1 is not accepting jobs")
                                 .arg(QString::fromUtf8(queue)));
-        refused(QString::fromUtf8(queue));
+        refused(spooler, queue);
     }
-    // From here on a failure withdraws the job, so nothing half-sent waits in the queue.
+    // From here on a failure withdraws the job, so nothing half-sent waits in the queue. A
+    // scheduler that stopped answering is not asked: that would wait as long again, and the
+    // scheduler itself gives up, in time, on a job whose document never came.
     const auto withdraw = [&](const QString &reason) {
-        cupsCancelJob2(http.get(), queue.constData(), job, 1);
+        if (spooler.lost())
+            spooler.throwUnreachable();
+        cupsCancelJob2(http, queue.constData(), job, 1);
         throw Exception(QStringLiteral("The print spooler did not take the job (%1): %2")
                             .arg(QString::fromUtf8(queue), reason));
     };
-    if (cupsStartDocument(http.get(), queue.constData(), job, nullptr, CUPS_FORMAT_PDF, 1)
+    if (cupsStartDocument(http, queue.constData(), job, nullptr, CUPS_FORMAT_PDF, 1)
         != HTTP_STATUS_CONTINUE)
-        withdraw(lastCupsError());
+        withdraw(lastSpoolerError());
     QByteArray chunk(kChunk, Qt::Uninitialized);
     for (;;) {
         const qint64 n = pdf.read(chunk.data(), kChunk);
         if (n < 0) {
-            cupsFinishDocument(http.get(), queue.constData());
-            cupsCancelJob2(http.get(), queue.constData(), job, 1);
+            cupsFinishDocument(http, queue.constData());
+            cupsCancelJob2(http, queue.constData(), job, 1);
             throw Exception(QStringLiteral("Cannot read the print file %1").arg(m_spoolFile));
         }
         if (n == 0)
             break;
-        if (cupsWriteRequestData(http.get(), chunk.constData(), size_t(n))
-            != HTTP_STATUS_CONTINUE) {
-            const QString reason = lastCupsError();
-            cupsFinishDocument(http.get(), queue.constData());
+        if (cupsWriteRequestData(http, chunk.constData(), size_t(n)) != HTTP_STATUS_CONTINUE) {
+            const QString reason = lastSpoolerError();
+            if (!spooler.lost())
+                cupsFinishDocument(http, queue.constData());
             withdraw(reason);
         }
     }
-    if (cupsFinishDocument(http.get(), queue.constData()) > IPP_STATUS_OK_CONFLICTING)
-        withdraw(lastCupsError());
+    if (cupsFinishDocument(http, queue.constData()) > IPP_STATUS_OK_CONFLICTING)
+        withdraw(lastSpoolerError());
 }
 
 TPrinter &Printer()

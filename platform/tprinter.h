@@ -9,7 +9,7 @@
 
 class QPainter;
 class QPaintDevice;
-class QPrinter;
+class QPdfWriter;
 
 class TPrinter
 {
@@ -29,7 +29,8 @@ public:
     const QString &outputFileName() const { return m_outputFileName; }
 
     // Starts a document and its first page. Throws when printing already, when there is no
-    // default printer, or when its queue cannot take a job now.
+    // default printer, when its queue cannot take a job now, or when the spooler cannot be
+    // reached; no talk with the spooler waits longer than a few seconds.
     void beginDoc();
     // Ends the current page and starts the next.
     void newPage();
@@ -53,8 +54,7 @@ public:
     const QString &printerName() const { return m_printerName; }
 
 private:
-    void lookUpDefaultPrinter();
-    void checkQueue() const;
+    void prepareQueue();
     void submit();
     void finish();
     void requirePrinting() const;
@@ -65,8 +65,8 @@ private:
     QPageLayout m_layout;
     int m_resolution = 0;
 
-    QString m_spoolFile; // the document while it is drawn
-    std::unique_ptr<QPrinter> m_device;
+    QString m_spoolFile;                  // the document while it is drawn
+    std::unique_ptr<QPdfWriter> m_device; // the document is a PDF, whoever prints it
     std::unique_ptr<QPainter> m_painter;
 };
 

@@ -4,6 +4,8 @@
 
 #include "app/Unit1.h"
 #include "catalogue/tsongcatalogue.h"
+#include "platform/exception.h"
+#include "platform/spoolerconnection_p.h"
 #include "platform/tprinter.h"
 #include "platform/trichedit.h"
 #include "support/testsupport.h"
@@ -13,6 +15,9 @@
 #include <QTextDocument>
 
 #include <cups/cups.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -99,6 +104,71 @@ QString pageSize(const QString &pdf)
     return QString();
 }
 
+QString printError(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Exception &error) {
+        return error.message();
+    }
+    return QString();
+}
+
+// A socket bound at path, or -1.
+int bindSocket(const QString &path)
+{
+    QFile::remove(path);
+    const QByteArray name = path.toLocal8Bit();
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof addr.sun_path)
+        return -1;
+    std::copy(name.begin(), name.end(), addr.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A scheduler that takes every connection and never says a word: the kernel completes each
+// connection on the listening socket, and nobody ever reads from it or answers.
+class SilentScheduler
+{
+public:
+    explicit SilentScheduler(const QString &path)
+        : m_path(path)
+        , m_fd(bindSocket(path))
+    {
+        m_listening = m_fd >= 0 && ::listen(m_fd, 64) == 0;
+    }
+    ~SilentScheduler()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        QFile::remove(m_path);
+    }
+    SilentScheduler(const SilentScheduler &) = delete;
+    SilentScheduler &operator=(const SilentScheduler &) = delete;
+    bool isListening() const { return m_listening; }
+
+private:
+    QString m_path;
+    int m_fd;
+    bool m_listening = false;
+};
+
+// A socket file left behind by a scheduler that is gone: nothing listens on it.
+bool leaveDeadSocket(const QString &path)
+{
+    const int fd = bindSocket(path);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return QFileInfo::exists(path);
+}
+
 QStringList wordsOf(const QString &text)
 {
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
@@ -132,6 +202,10 @@ private Q_SLOTS:
     void queueThatCannotPrint_data();
     void queueThatCannotPrint();
     void unreachableScheduler();
+    void silentScheduler_data();
+    void silentScheduler();
+    void noScheduler_data();
+    void noScheduler();
 
 private:
     SeenBox printByMenu();
@@ -351,6 +425,94 @@ void TestPrintSpooler::unreachableScheduler()
     QVERIFY(!Printer().printing());
     QVERIFY(!printByMenu().shown);
     QCOMPARE(finishedJobsAfter(before).size(), 2);
+}
+
+void TestPrintSpooler::silentScheduler_data()
+{
+    QTest::addColumn<bool>("printedBefore");
+    QTest::newRow("the first print: the default printer still to find") << false;
+    QTest::newRow("after a good print: the default printer known") << true;
+}
+
+void TestPrintSpooler::silentScheduler()
+{
+    QFETCH(bool, printedBefore);
+    loadSong();
+    TPrinter printer;
+    const QList<Job> before = jobs();
+    if (printedBefore) {
+        print(*m_form->RE, QString(), printer);
+        QCOMPARE(finishedJobsAfter(before).size(), 1);
+    }
+
+    const QString path = cupsdDir() + QStringLiteral("/silent.sock");
+    SilentScheduler silent(path);
+    QVERIFY(silent.isListening());
+    cupsSetServer(path.toUtf8().constData());
+    QElapsedTimer clock;
+    clock.start();
+    const QString error = printError([&] { print(*m_form->RE, QString(), printer); });
+    const qint64 waited = clock.elapsed();
+    cupsSetServer(nullptr);
+
+    QCOMPARE(error, QStringLiteral("Cannot reach the print spooler at %1: it did not answer within "
+                                   "%2 seconds")
+                        .arg(path)
+                        .arg(SpoolerConnection::kTimeoutSeconds));
+    // Once the timeout and libcups's second of its own, with room for a loaded machine; without
+    // a bound it was one to two minutes.
+    QVERIFY2(waited < 3 * (SpoolerConnection::kTimeoutSeconds + 1) * 1000,
+             qPrintable(QStringLiteral("%1 ms").arg(waited)));
+    QVERIFY(!printer.printing());
+    QCOMPARE(printer.printerName(),
+             printedBefore ? QString::fromLatin1(kQueue) : QString()); // still to find
+    // The real scheduler again: the same printer object prints.
+    print(*m_form->RE, QString(), printer);
+    QCOMPARE(finishedJobsAfter(before).size(), printedBefore ? 2 : 1);
+}
+
+void TestPrintSpooler::noScheduler_data()
+{
+    QTest::addColumn<QString>("server"); // a path under the fixture's directory, or host:port
+    QTest::addColumn<bool>("printedBefore");
+    for (bool printed : {false, true}) {
+        const char *when = printed ? "after a good print" : "the first print";
+        QTest::addRow("no socket, %s", when) << QStringLiteral("/none.sock") << printed;
+        QTest::addRow("a socket nobody listens on, %s", when)
+            << QStringLiteral("/dead.sock") << printed;
+        QTest::addRow("a port nobody listens on, %s", when)
+            << QStringLiteral("localhost:1") << printed;
+    }
+}
+
+void TestPrintSpooler::noScheduler()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, printedBefore);
+    loadSong();
+    TPrinter printer;
+    const QList<Job> before = jobs();
+    if (printedBefore) {
+        print(*m_form->RE, QString(), printer);
+        QCOMPARE(finishedJobsAfter(before).size(), 1);
+    }
+    QString address = server;
+    if (server.startsWith(QLatin1Char('/'))) {
+        address = cupsdDir() + server;
+        if (server == QLatin1String("/dead.sock"))
+            QVERIFY(leaveDeadSocket(address));
+        else
+            QVERIFY(!QFileInfo::exists(address));
+    }
+
+    cupsSetServer(address.toUtf8().constData());
+    const QString error = printError([&] { print(*m_form->RE, QString(), printer); });
+    cupsSetServer(nullptr);
+    QCOMPARE(error,
+             QStringLiteral("Cannot reach the print spooler at %1: no scheduler is running there")
+                 .arg(address));
+    QVERIFY(!printer.printing());
+    QCOMPARE(finishedJobsAfter(before).size(), printedBefore ? 1 : 0);
 }
 
 BRUMVEL_TEST_MAIN(TestPrintSpooler)
