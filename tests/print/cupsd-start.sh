@@ -44,6 +44,17 @@ PreserveJobHistory Yes
     Order deny,allow
   </Limit>
 </Policy>
+# For a queue that answers questions but refuses every job.
+<Policy no-jobs>
+  <Limit Create-Job Print-Job Print-URI Validate-Job>
+    AuthType Default
+    Require user songbook-nobody
+    Order deny,allow
+  </Limit>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
 CONF
 
 cat > "$dir/conf/cups-files.conf" <<CONF

@@ -169,6 +169,45 @@ bool leaveDeadSocket(const QString &path)
     return QFileInfo::exists(path);
 }
 
+// Sets an environment variable for one scope.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_old(qgetenv(name))
+        , m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+// The scheduler's own record of the requests it took since the given point in its log.
+QStringList accessLogSince(qint64 offset)
+{
+    QFile log(cupsdDir() + QStringLiteral("/log/access_log"));
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(offset))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+qint64 accessLogSize()
+{
+    return QFileInfo(cupsdDir() + QStringLiteral("/log/access_log")).size();
+}
+
 QStringList wordsOf(const QString &text)
 {
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
@@ -206,6 +245,8 @@ private Q_SLOTS:
     void silentScheduler();
     void noScheduler_data();
     void noScheduler();
+    void queueThatRefusesTheJob();
+    void defaultPrinterIsAnInstance();
 
 private:
     SeenBox printByMenu();
@@ -513,6 +554,49 @@ void TestPrintSpooler::noScheduler()
                  .arg(address));
     QVERIFY(!printer.printing());
     QCOMPARE(finishedJobsAfter(before).size(), printedBefore ? 1 : 0);
+}
+
+void TestPrintSpooler::queueThatRefusesTheJob()
+{
+    // It answers every question and refuses every job: no job id, so nothing to send or cancel.
+    const QString queue = QStringLiteral("songbook-nojobs");
+    QVERIFY(lpadmin({QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
+                     QStringLiteral("file:///dev/null"), QStringLiteral("-o"),
+                     QStringLiteral("printer-op-policy=no-jobs")}));
+    loadSong();
+    const qint64 logStart = accessLogSize();
+    QString error;
+    {
+        const ScopedEnv dest("LPDEST", queue.toUtf8());
+        TPrinter printer;
+        error = printError([&] { print(*m_form->RE, QString(), printer); });
+        QCOMPARE(printer.printerName(), queue);
+        QVERIFY(!printer.printing());
+    }
+    QVERIFY(lpadmin({QStringLiteral("-x"), queue}));
+
+    QCOMPARE(error, QStringLiteral("The print spooler did not take the job (songbook-nojobs): "
+                                   "Forbidden"));
+    const QStringList requests = accessLogSince(logStart);
+    QVERIFY2(requests.filter(QStringLiteral("Create-Job")).size() > 0,
+             qPrintable(requests.join('\n')));
+    for (const char *op : {"Send-Document", "Cancel-Job"})
+        QVERIFY2(requests.filter(QLatin1String(op)).isEmpty(), qPrintable(requests.join('\n')));
+}
+
+void TestPrintSpooler::defaultPrinterIsAnInstance()
+{
+    // A user's instance of the queue, with its own saved options: the job goes to the queue.
+    loadSong();
+    const QList<Job> before = jobs();
+    const ScopedEnv dest("LPDEST", QByteArray(kQueue) + "/draft");
+    TPrinter printer;
+    const QString error = printError([&] { print(*m_form->RE, QString(), printer); });
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(printer.printerName(), QString::fromLatin1(kQueue) + QStringLiteral("/draft"));
+    const QList<Job> fresh = finishedJobsAfter(before);
+    QCOMPARE(fresh.size(), 1);
+    QCOMPARE(fresh.first().state, int(IPP_JSTATE_COMPLETED));
 }
 
 BRUMVEL_TEST_MAIN(TestPrintSpooler)
