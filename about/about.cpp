@@ -68,12 +68,9 @@ void TAboutBox::placeOnScreen()
         return;
     }
     m_placed = true;
-    // The frame is centred, so the native window must exist for its margins to be known.
+    // The frame is centred, so the native window must exist for the manager to frame it.
     create();
-    const QSize outer = size().grownBy(windowHandle()->frameMargins());
-    const QRect desk = screen()->geometry();
-    move(desk.left() + (desk.width() - outer.width()) / 2,
-         desk.top() + (desk.height() - outer.height()) / 2);
+    centreFrame(this);
 }
 
 void TAboutBox::Button1Click()

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMetaMethod>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -66,24 +68,22 @@ bool isNormal(const QWidget *form)
              & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
 }
 
-void applyFrame(QWidget *form, const QRect &frame)
+// The borders the window manager draws around a form, as far as they are known yet.
+QMargins borders(const QWidget *form)
 {
-    QMargins borders;
-    if (QWindow *window = form->windowHandle())
-        borders = window->frameMargins();
-    form->move(frame.topLeft()); // a window's position is that of its frame
-    form->resize(frame.size().shrunkBy(borders));
+    QWindow *window = form->windowHandle();
+    return window ? window->frameMargins() : QMargins();
 }
 
-// Places its form again whenever the window manager sets the form's _NET_FRAME_EXTENTS, until
-// it expires.
+// Runs its placement again whenever the window manager sets the form's _NET_FRAME_EXTENTS,
+// until it expires.
 class FrameWatcher : public QObject, public QAbstractNativeEventFilter
 {
 public:
-    FrameWatcher(QWidget *form, const QRect &frame, xcb_connection_t *connection)
+    FrameWatcher(QWidget *form, std::function<void()> place, xcb_connection_t *connection)
         : QObject(form)
         , m_form(form)
-        , m_frame(frame)
+        , m_place(std::move(place))
         , m_window(xcb_window_t(form->winId()))
     {
         setObjectName(kWatcherName);
@@ -114,7 +114,7 @@ public:
                 this,
                 [this] {
                     if (m_form && isNormal(m_form))
-                        applyFrame(m_form, m_frame);
+                        m_place();
                 },
                 Qt::QueuedConnection);
         }
@@ -123,17 +123,17 @@ public:
 
 private:
     QPointer<QWidget> m_form;
-    QRect m_frame;
+    std::function<void()> m_place;
     xcb_window_t m_window;
     xcb_atom_t m_atom = XCB_ATOM_NONE;
 };
 
-} // namespace
-
-void placeFrame(QWidget *form, const QRect &frame)
+// Places the form now, with the borders known so far, and again each time the window manager
+// tells new ones, for a short while.
+void placeByFrame(QWidget *form, std::function<void()> place)
 {
     delete form->findChild<QObject *>(kWatcherName, Qt::FindDirectChildrenOnly);
-    applyFrame(form, frame);
+    place();
     // A window that does not exist yet has no frame to wait for.
     if (!form->windowHandle() || !form->windowHandle()->handle())
         return;
@@ -141,5 +141,25 @@ void placeFrame(QWidget *form, const QRect &frame)
         return;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 && x11->connection())
-        new FrameWatcher(form, frame, x11->connection());
+        new FrameWatcher(form, std::move(place), x11->connection());
+}
+
+} // namespace
+
+void placeFrame(QWidget *form, const QRect &frame)
+{
+    placeByFrame(form, [form, frame] {
+        form->move(frame.topLeft()); // a window's position is that of its frame
+        form->resize(frame.size().shrunkBy(borders(form)));
+    });
+}
+
+void centreFrame(QWidget *form)
+{
+    placeByFrame(form, [form] {
+        const QSize outer = form->size().grownBy(borders(form));
+        const QRect screen = form->screen()->geometry();
+        form->move(screen.left() + (screen.width() - outer.width()) / 2,
+                   screen.top() + (screen.height() - outer.height()) / 2);
+    });
 }

@@ -19,3 +19,7 @@ class QRect;
 // window in that state; so a form that is already on screen is placed again each time the
 // manager tells new borders, for a short while after the call.
 void placeFrame(QWidget *form, const QRect &frame);
+
+// Puts a top-level form's outer frame in the middle of its screen, its client area keeping its
+// size; placed again, as placeFrame() is, when the window manager tells the frame's borders.
+void centreFrame(QWidget *form);
