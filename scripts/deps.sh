@@ -9,7 +9,11 @@ run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
           qt6-translations-l10n fonts-dejavu-core fonts-liberation2)
 test_pkgs=(clang libclang-rt-14-dev libbenchmark-dev cups cups-daemon cups-client cups-bsd cups-filters
            printer-driver-cups-pdf poppler-utils xvfb xauth python3 unrtf hyperfine
-           qt6-svg-dev appstream desktop-file-utils lintian dpkg-dev man-db)
+           qt6-svg-dev appstream desktop-file-utils lintian dpkg-dev man-db
+           # the end-to-end tests: display servers, input, the accessibility tree, a screen reader
+           openbox xdotool xclip x11-utils dbus-daemon dbus-bin at-spi2-core python3-gi
+           gir1.2-atspi-2.0 python3-pyatspi python3-pil orca speech-dispatcher
+           speech-dispatcher-audio-plugins libao4 weston qt6-wayland)
 
 pkgs=("${run_pkgs[@]}")
 [ "${1:-run}" = test ] && pkgs+=("${test_pkgs[@]}")
