@@ -430,6 +430,34 @@ class X11Session(Session):
         return [w for w in out if name is None or self.window_name(w) == name]
 
 
+class WaylandSession(Session):
+    """A headless Weston (pixman, no GPU), a D-Bus session and the accessibility bus."""
+
+    SOCKET = "songbook-wayland"
+
+    def __init__(self, width=1024, height=768, name="wayland"):
+        super().__init__(name)
+        self.width = width
+        self.height = height
+
+    def start(self):
+        super().start()
+        self.env["WAYLAND_DISPLAY"] = self.SOCKET
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+        self.spawn(
+            [
+                "weston", "--backend=headless-backend.so", "--use-pixman",
+                f"--socket={self.SOCKET}", "--idle-time=0",
+                f"--width={self.width}", f"--height={self.height}",
+            ],
+            "weston.log",
+        )
+        socket = self.path("run", self.SOCKET)
+        wait_for(lambda: os.path.exists(socket), "Weston's socket", START_TIMEOUT)
+        self.start_dbus()
+        self.start_accessibility()
+
+
 class Songbook:
     """One run of the songbook in a session."""
 
