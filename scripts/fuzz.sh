@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (ASan and UBSan on) in build-fuzz/ and runs each for a
-# bounded time, seeded with the data set, the test fixtures and, if present, the shared corpus.
+# Builds the libFuzzer targets with clang (ASan, UBSan and LeakSanitizer on) in build-fuzz/ and
+# runs each for a bounded time, from the corpus it grew on earlier runs, seeded with the data
+# set, every test fixture (the hostile ones in tests/fixtures/fuzz/ among them) and, if present,
+# the shared corpus.
 #   scripts/fuzz.sh [SECONDS per target, default 50]
-# A crash stops the run with its input saved under build-fuzz/crashes/; keep it as a fixture in
-# tests/fixtures/fuzz/ once fixed.
+# A crash, hang, leak or memory blow-up stops the run with its input saved under
+# build-fuzz/crashes/ (crash-*, timeout-*, leak-*, oom-*); keep it as a fixture in
+# tests/fixtures/fuzz/ once fixed. Leaks that third-party caches keep to the end are suppressed
+# in fuzz/lsan.supp, and nothing else.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-50}
@@ -17,17 +21,28 @@ seeds=(data/text tests/fixtures)
 mkdir -p build-fuzz/crashes
 for target in fuzz_rtfreader fuzz_load; do
     corpus=build-fuzz/corpus-$target
+    log=build-fuzz/$target.log
     mkdir -p "$corpus"
     before=$(ls build-fuzz/crashes | wc -l)
     echo "== $target for ${secs}s"
-    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    status=0
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions=fuzz/lsan.supp:print_suppressions=0 \
     build-fuzz/bin/$target -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
         -max_len=262144 -dict=fuzz/rtf.dict -print_final_stats=1 \
-        -artifact_prefix=build-fuzz/crashes/$target- "$corpus" "${seeds[@]}" 2>&1 |
-        grep -E "^#[0-9]+ *(DONE|INITED)|ERROR|SUMMARY|stat::number_of_executed_units|Test unit written" || true
-    # Only what this run found counts; older finds stay for whoever is fixing them.
+        -artifact_prefix=build-fuzz/crashes/$target- "$corpus" "${seeds[@]}" >"$log" 2>&1 ||
+        status=$?
+    grep -E "^#[0-9]+ *(DONE|INITED)|ERROR|SUMMARY|stat::number_of_executed_units|Test unit written" \
+        "$log" || true
+    # Only what this run found counts; older finds stay for whoever is fixing them. A leak that
+    # shows only at exit leaves no input behind, just the exit status.
     if [ "$(ls build-fuzz/crashes | wc -l)" -gt "$before" ]; then
-        echo "$target found a crash or hang: see the newest files in build-fuzz/crashes/"; exit 1
+        echo "$target found a crash, hang or leak: see the newest files in build-fuzz/crashes/"
+        exit 1
+    fi
+    if [ "$status" -ne 0 ]; then
+        echo "$target failed (exit $status): see $log"
+        exit 1
     fi
 done
 echo "== fuzzing found nothing"
