@@ -56,16 +56,6 @@ QImage twipDevice()
     return image;
 }
 
-QString printError(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return QString();
-}
-
 } // namespace
 
 class TestPrint : public QObject
@@ -515,7 +505,7 @@ void TestPrint::printerErrors()
     printer.setOutputFileName(m_pdf);
     if (begun)
         printer.beginDoc();
-    const QString error = printError([&] {
+    const QString error = errorMessage([&] {
         switch (op) {
         case 0:
             printer.beginDoc();
@@ -545,7 +535,7 @@ void TestPrint::printingWhilePrintingLeavesTheOpenDocument()
     printer.setTitle(QStringLiteral("open"));
     printer.beginDoc();
     QVERIFY(m_pane->streamIn(QByteArrayView("текст"), TRichEdit::StreamFormat::PlainText));
-    QCOMPARE(printError([&] { print(*m_pane, QString(), printer); }),
+    QCOMPARE(errorMessage([&] { print(*m_pane, QString(), printer); }),
              QStringLiteral("Printing in progress"));
     QVERIFY(printer.printing());
     QCOMPARE(printer.title(), QStringLiteral(""));

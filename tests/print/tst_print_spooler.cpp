@@ -4,7 +4,6 @@
 
 #include "app/Unit1.h"
 #include "catalogue/tsongcatalogue.h"
-#include "platform/exception.h"
 #include "platform/spoolerconnection_p.h"
 #include "platform/tprinter.h"
 #include "platform/trichedit.h"
@@ -13,6 +12,8 @@
 
 #include <QFileInfo>
 #include <QTextDocument>
+
+#include <optional>
 
 #include <cups/cups.h>
 #include <sys/socket.h>
@@ -100,16 +101,6 @@ QString pageSize(const QString &pdf)
     for (const QString &line : QString::fromUtf8(pdfinfo.readAllStandardOutput()).split('\n')) {
         if (line.startsWith(QLatin1String("Page size:")))
             return line.section(QLatin1Char(':'), 1).simplified();
-    }
-    return QString();
-}
-
-QString printError(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &error) {
-        return error.message();
     }
     return QString();
 }
@@ -241,10 +232,8 @@ private Q_SLOTS:
     void queueThatCannotPrint_data();
     void queueThatCannotPrint();
     void unreachableScheduler();
-    void silentScheduler_data();
-    void silentScheduler();
-    void noScheduler_data();
-    void noScheduler();
+    void schedulerThatCannotBeReached_data();
+    void schedulerThatCannotBeReached();
     void queueThatRefusesTheJob();
     void defaultPrinterIsAnInstance();
 
@@ -468,68 +457,29 @@ void TestPrintSpooler::unreachableScheduler()
     QCOMPARE(finishedJobsAfter(before).size(), 2);
 }
 
-void TestPrintSpooler::silentScheduler_data()
+void TestPrintSpooler::schedulerThatCannotBeReached_data()
 {
+    QTest::addColumn<QString>("server"); // a socket in the fixture's directory, or host:port
     QTest::addColumn<bool>("printedBefore");
-    QTest::newRow("the first print: the default printer still to find") << false;
-    QTest::newRow("after a good print: the default printer known") << true;
-}
-
-void TestPrintSpooler::silentScheduler()
-{
-    QFETCH(bool, printedBefore);
-    loadSong();
-    TPrinter printer;
-    const QList<Job> before = jobs();
-    if (printedBefore) {
-        print(*m_form->RE, QString(), printer);
-        QCOMPARE(finishedJobsAfter(before).size(), 1);
-    }
-
-    const QString path = cupsdDir() + QStringLiteral("/silent.sock");
-    SilentScheduler silent(path);
-    QVERIFY(silent.isListening());
-    cupsSetServer(path.toUtf8().constData());
-    QElapsedTimer clock;
-    clock.start();
-    const QString error = printError([&] { print(*m_form->RE, QString(), printer); });
-    const qint64 waited = clock.elapsed();
-    cupsSetServer(nullptr);
-
-    QCOMPARE(error, QStringLiteral("Cannot reach the print spooler at %1: it did not answer within "
-                                   "%2 seconds")
-                        .arg(path)
-                        .arg(SpoolerConnection::kTimeoutSeconds));
-    // Once the timeout and libcups's second of its own, with room for a loaded machine; without
-    // a bound it was one to two minutes.
-    QVERIFY2(waited < 3 * (SpoolerConnection::kTimeoutSeconds + 1) * 1000,
-             qPrintable(QStringLiteral("%1 ms").arg(waited)));
-    QVERIFY(!printer.printing());
-    QCOMPARE(printer.printerName(),
-             printedBefore ? QString::fromLatin1(kQueue) : QString()); // still to find
-    // The real scheduler again: the same printer object prints.
-    print(*m_form->RE, QString(), printer);
-    QCOMPARE(finishedJobsAfter(before).size(), printedBefore ? 2 : 1);
-}
-
-void TestPrintSpooler::noScheduler_data()
-{
-    QTest::addColumn<QString>("server"); // a path under the fixture's directory, or host:port
-    QTest::addColumn<bool>("printedBefore");
+    QTest::addColumn<QString>("why");
+    const QString silent = QStringLiteral("it did not answer within %1 seconds")
+                               .arg(SpoolerConnection::kTimeoutSeconds);
+    const QString none = QStringLiteral("no scheduler is running there");
     for (bool printed : {false, true}) {
+        // Before it, the default printer is still to find; after it, it is known.
         const char *when = printed ? "after a good print" : "the first print";
-        QTest::addRow("no socket, %s", when) << QStringLiteral("/none.sock") << printed;
-        QTest::addRow("a socket nobody listens on, %s", when)
-            << QStringLiteral("/dead.sock") << printed;
-        QTest::addRow("a port nobody listens on, %s", when)
-            << QStringLiteral("localhost:1") << printed;
+        QTest::addRow("silent scheduler, %s", when) << "/silent.sock" << printed << silent;
+        QTest::addRow("no socket, %s", when) << "/none.sock" << printed << none;
+        QTest::addRow("a socket nobody listens on, %s", when) << "/dead.sock" << printed << none;
+        QTest::addRow("a port nobody listens on, %s", when) << "localhost:1" << printed << none;
     }
 }
 
-void TestPrintSpooler::noScheduler()
+void TestPrintSpooler::schedulerThatCannotBeReached()
 {
     QFETCH(QString, server);
     QFETCH(bool, printedBefore);
+    QFETCH(QString, why);
     loadSong();
     TPrinter printer;
     const QList<Job> before = jobs();
@@ -537,23 +487,38 @@ void TestPrintSpooler::noScheduler()
         print(*m_form->RE, QString(), printer);
         QCOMPARE(finishedJobsAfter(before).size(), 1);
     }
+
     QString address = server;
+    std::optional<SilentScheduler> silent;
     if (server.startsWith(QLatin1Char('/'))) {
         address = cupsdDir() + server;
-        if (server == QLatin1String("/dead.sock"))
+        if (server == QLatin1String("/silent.sock")) {
+            silent.emplace(address);
+            QVERIFY(silent->isListening());
+        } else if (server == QLatin1String("/dead.sock")) {
             QVERIFY(leaveDeadSocket(address));
-        else
+        } else {
             QVERIFY(!QFileInfo::exists(address));
+        }
     }
-
     cupsSetServer(address.toUtf8().constData());
-    const QString error = printError([&] { print(*m_form->RE, QString(), printer); });
+    QElapsedTimer clock;
+    clock.start();
+    const QString error = errorMessage([&] { print(*m_form->RE, QString(), printer); });
+    const qint64 waited = clock.elapsed();
     cupsSetServer(nullptr);
-    QCOMPARE(error,
-             QStringLiteral("Cannot reach the print spooler at %1: no scheduler is running there")
-                 .arg(address));
+
+    QCOMPARE(error, QStringLiteral("Cannot reach the print spooler at %1: %2").arg(address, why));
+    // At most the timeout and libcups's second of its own, with room for a loaded machine; with
+    // no bound a silent scheduler held the window for one to two minutes.
+    QVERIFY2(waited < 3 * (SpoolerConnection::kTimeoutSeconds + 1) * 1000,
+             qPrintable(QStringLiteral("%1 ms").arg(waited)));
     QVERIFY(!printer.printing());
+    QCOMPARE(printer.printerName(), printedBefore ? QString::fromLatin1(kQueue) : QString());
     QCOMPARE(finishedJobsAfter(before).size(), printedBefore ? 1 : 0);
+    // The real scheduler again: the same printer object prints.
+    print(*m_form->RE, QString(), printer);
+    QCOMPARE(finishedJobsAfter(before).size(), printedBefore ? 2 : 1);
 }
 
 void TestPrintSpooler::queueThatRefusesTheJob()
@@ -569,7 +534,7 @@ void TestPrintSpooler::queueThatRefusesTheJob()
     {
         const ScopedEnv dest("LPDEST", queue.toUtf8());
         TPrinter printer;
-        error = printError([&] { print(*m_form->RE, QString(), printer); });
+        error = errorMessage([&] { print(*m_form->RE, QString(), printer); });
         QCOMPARE(printer.printerName(), queue);
         QVERIFY(!printer.printing());
     }
@@ -591,7 +556,7 @@ void TestPrintSpooler::defaultPrinterIsAnInstance()
     const QList<Job> before = jobs();
     const ScopedEnv dest("LPDEST", QByteArray(kQueue) + "/draft");
     TPrinter printer;
-    const QString error = printError([&] { print(*m_form->RE, QString(), printer); });
+    const QString error = errorMessage([&] { print(*m_form->RE, QString(), printer); });
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(printer.printerName(), QString::fromLatin1(kQueue) + QStringLiteral("/draft"));
     const QList<Job> fresh = finishedJobsAfter(before);

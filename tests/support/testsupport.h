@@ -2,6 +2,7 @@
 // Shared by the widget suites: a main() that runs the suite under our application object, with
 // watchdogs, and a helper that answers the next modal box while a command runs.
 
+#include "platform/exception.h"
 #include "platform/tapplication.h"
 #include "support/testmain.h"
 
@@ -76,6 +77,17 @@ private:
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
+
+// The message of the error object action throws, or an empty string when it throws none.
+inline QString errorMessage(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Exception &error) {
+        return error.message();
+    }
+    return QString();
+}
 
 // What a modal message box showed.
 struct SeenBox
