@@ -14,11 +14,6 @@
 
 namespace {
 
-bool isWordCharacter(QChar c)
-{
-    return c.isLetterOrNumber() || c.isMark() || c == u'_';
-}
-
 SearchHit::Rank rankAt(QStringView text, qsizetype at, qsizetype length)
 {
     const bool starts = at == 0 || !isWordCharacter(text[at - 1]);

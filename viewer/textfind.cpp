@@ -13,11 +13,6 @@
 
 namespace {
 
-bool isWordCharacter(QChar c)
-{
-    return c.isLetterOrNumber() || c.isMark() || c == u'_';
-}
-
 bool isWholeWord(QStringView text, qsizetype at, qsizetype length)
 {
     return (at == 0 || !isWordCharacter(text[at - 1]))
@@ -79,6 +74,11 @@ private:
 };
 
 } // namespace
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c == u'_';
+}
 
 QString foldedForFind(QStringView text, bool matchCase)
 {

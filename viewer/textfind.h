@@ -15,6 +15,9 @@ struct FindOptions
     bool wholeWords = false;
 };
 
+// A letter, digit or mark: what a whole word may not have at either side.
+bool isWordCharacter(QChar c);
+
 // text as matching compares it: without matchCase every letter in one case, and ё as е. Each
 // character stays one character, so positions in the result are positions in text.
 QString foldedForFind(QStringView text, bool matchCase);

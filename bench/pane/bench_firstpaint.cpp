@@ -1,14 +1,17 @@
 // How long a reader waits from choosing a big text to seeing its first screen, and how long the
 // window stays unresponsive while the rest is read and laid out.
 //   bench_firstpaint FILE [RUNS]     (default 5 runs; BENCH_SETTLE_MS, default 6000)
+// BENCH_ZOOM=PERCENT shows the text zoomed; BENCH_DARK=1 on a dark desktop palette, where the
+// colours of the text are remapped for contrast.
 // A book to read: python3 bench/peers/genbook.py 20 /tmp/book20.rtf
 
-#include "platform/tapplication.h"
+#include "bench/timingapplication.h"
 #include "platform/trichedit.h"
 #include "viewer/textpane.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPalette>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -16,28 +19,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-// The window stands still for as long as one event takes to deliver: keep the longest.
-class TimingApplication : public TApplication
-{
-public:
-    using TApplication::TApplication;
-    qint64 longestNs = 0;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        QElapsedTimer t;
-        t.start();
-        const bool handled = TApplication::notify(receiver, event);
-        longestNs = std::max(longestNs, t.nsecsElapsed());
-        return handled;
-    }
-};
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
 
 long peakKb()
 {
@@ -64,10 +45,18 @@ int main(int argc, char **argv)
     const int settleMs = qEnvironmentVariableIsSet("BENCH_SETTLE_MS")
                              ? qEnvironmentVariableIntValue("BENCH_SETTLE_MS")
                              : 6000;
+    if (qEnvironmentVariableIsSet("BENCH_DARK")) {
+        QPalette dark;
+        dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+        QApplication::setPalette(dark);
+    }
     QList<double> loaded, firstPaint, longestStall;
     for (int run = 0; run < runs; ++run) {
         TRichEdit pane;
         pane.resize(1000, 700);
+        if (qEnvironmentVariableIsSet("BENCH_ZOOM"))
+            pane.setZoom(qEnvironmentVariableIntValue("BENCH_ZOOM"));
         pane.show();
         QCoreApplication::processEvents();
 

@@ -2,7 +2,7 @@
 // scan of the same lines; and how long the window stands still while the texts are read.
 //   bench_search [ROUNDS]     (default 20; reads the data set of the source tree)
 
-#include "platform/tapplication.h"
+#include "bench/timingapplication.h"
 #include "search/searchwindow.h"
 
 #include <QDir>
@@ -15,28 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-// The window stands still for as long as one event takes to deliver: keep the longest.
-class TimingApplication : public TApplication
-{
-public:
-    using TApplication::TApplication;
-    qint64 longestNs = 0;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        QElapsedTimer t;
-        t.start();
-        const bool handled = TApplication::notify(receiver, event);
-        longestNs = std::max(longestNs, t.nsecsElapsed());
-        return handled;
-    }
-};
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
 
 double maximum(const QList<double> &v)
 {
