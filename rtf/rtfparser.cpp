@@ -9,12 +9,15 @@
 namespace {
 // Deeper nesting is never written by real programs; beyond it groups share the deepest state.
 constexpr int kMaxGroupDepth = 4096;
+// Longer than any word the reader knows: a "{*" before such a word is not looked further into.
+constexpr qsizetype kMaxLostStarWord = 32;
 } // namespace
 
 namespace Rtf {
 
 Parser::Parser(QByteArrayView data, Sink &sink)
-    : m_tokens(data)
+    : m_data(data)
+    , m_tokens(data)
     , m_out(sink)
 {
 }
@@ -112,6 +115,7 @@ void Parser::handleGroupOpen()
     ++m_generation;
     m_skip = 0;
     m_ignorable = false;
+    m_groupBody = m_data.data() + m_tokens.position();
     if (int(m_stack.size()) >= kMaxGroupDepth) {
         ++m_overflow;
         return;
@@ -214,6 +218,10 @@ void Parser::handleSymbol(char symbol)
 
 void Parser::handleText(QByteArrayView bytes)
 {
+    if (bytes.data() == m_groupBody && lostStar(bytes)) {
+        m_ignorable = true; // "{*\\word": a \\* that lost its backslash
+        return;
+    }
     GroupState &s = st();
     switch (s.dest) {
     case Dest::Text:
@@ -238,6 +246,26 @@ void Parser::handleText(QByteArrayView bytes)
         m_picture.hex(bytes);
         break;
     }
+}
+
+// True when a group starts with the text "*" and then a destination's word, or a word the reader
+// does not know: a "\\*" whose backslash was lost. A known word of another kind keeps the star as
+// text.
+bool Parser::lostStar(QByteArrayView bytes) const
+{
+    if (bytes.size() != 1 || bytes[0] != '*')
+        return false;
+    const QByteArrayView rest = m_data.sliced(bytes.data() + 1 - m_data.data());
+    if (rest.size() < 2 || rest[0] != '\\')
+        return false;
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    qsizetype n = 1;
+    while (n < rest.size() && n <= kMaxLostStarWord && letter(rest[n]))
+        ++n;
+    if (n == 1)
+        return false;
+    const ControlWord *w = findControlWord(rest.sliced(1, n - 1));
+    return !w || w->room == Room::Destination;
 }
 
 void Parser::prepareText()

@@ -55,6 +55,7 @@ private:
     void handleSymbol(char symbol);
     void handleHexByte(char c);
     void handleText(QByteArrayView bytes);
+    bool lostStar(QByteArrayView bytes) const;
 
     // Control words, each room's applied by it or by the glue here
     void apply(const ControlWord &w, int param, bool hasParam);
@@ -95,7 +96,9 @@ private:
     void rowEnd(int level);
     void finishDocument();
 
+    QByteArrayView m_data;
     Tokenizer m_tokens;
+    const char *m_groupBody = nullptr; // where the innermost group's content starts
     std::vector<GroupState> m_stack;
     int m_overflow = 0; // groups opened beyond the deepest kept, not yet closed
     bool m_ignorable = false;

@@ -8,8 +8,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
-#include <QFontInfo>
 #include <QFile>
+#include <QFontInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -93,6 +93,8 @@ private Q_SLOTS:
     void tokenizer();
     void reader_data();
     void reader();
+    void destinations_data();
+    void destinations();
     void decodingLeavesNothingBehind();
     void notRtfLeavesDocumentAlone();
     void defaultFontKept();
@@ -278,6 +280,51 @@ void TestRtfReader::reader_data()
 }
 
 void TestRtfReader::reader()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, expected);
+    QCOMPARE(recorded(rtf), expected);
+}
+
+void TestRtfReader::destinations_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a list definition outside the list table") << QByteArray(
+        "{\\rtf1 a{\\list\\listtemplateid7{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}}{\\listname Numbered;}\\listid7}b}")
+                                                              << QStringLiteral("\"ab\"");
+    QTest::newRow("a star without its backslash before a word of no meaning")
+        << QByteArray("{\\rtf1 a{*\\keyword 2450}b}") << QStringLiteral("\"ab\"");
+    QTest::newRow("a star without its backslash before a destination")
+        << QByteArray("{\\rtf1 a{*\\bkmkstart mark}b{*\\listtext 1.}c}")
+        << QStringLiteral("\"ab1.c\"");
+    QTest::newRow("a star before a format word is text")
+        << QByteArray("{\\rtf1 a{*\\b x}}") << QStringLiteral("\"a*\"{b}\"x\"");
+    QTest::newRow("a star later in its group is text")
+        << QByteArray("{\\rtf1 {x*\\foo y}{* z}}") << QStringLiteral("\"x*y* z\"");
+    QTest::newRow("a font's panose and alternative are not its name")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0{\\panose 02020603050405020304}Times New Roman"
+                      "{\\falt Tms};}}\\f0 x}")
+        << QStringLiteral("{font=Times New Roman}\"x\"");
+    QTest::newRow("annotation marks and dates")
+        << QByteArray("{\\rtf1 a{\\atrfstart 1}b{\\atrfend 1}c{\\atnref 1}{\\atndate 1234}}")
+        << QStringLiteral("\"abc\"");
+    QTest::newRow("shape properties outside their group")
+        << QByteArray("{\\rtf1 a{\\sn fillColor}{\\sv 255}b}") << QStringLiteral("\"ab\"");
+    QTest::newRow("a page style outside its table")
+        << QByteArray("{\\rtf1 a{\\pgdsc0\\pgdscuse195 Default Style;}b}")
+        << QStringLiteral("\"ab\"");
+    QTest::newRow("old numbering text outside its numbering")
+        << QByteArray("{\\rtf1 a{\\pntxtb (}{\\pntxta )}b}") << QStringLiteral("\"ab\"");
+    QTest::newRow("document properties outside the info group")
+        << QByteArray("{\\rtf1 a{\\manager M}{\\category C}{\\hlinkbase http://example.org/}b}")
+        << QStringLiteral("\"ab\"");
+}
+
+// Groups that hold no text of the document stay out of it, wherever they are met.
+void TestRtfReader::destinations()
 {
     QFETCH(QByteArray, rtf);
     QFETCH(QString, expected);
