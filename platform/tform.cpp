@@ -19,9 +19,13 @@
 
 namespace {
 
-// How long a placed form waits for the window manager to tell the borders of its new state; it
-// answers within milliseconds, and a later change is someone else's doing.
+// How long a placed form waits for the window manager to tell the borders of its new state and
+// to carry out the placement; it answers within milliseconds, even on a loaded machine well
+// under this, and a later change is someone else's doing.
 constexpr int kFrameWaitMs = 2000;
+// How often a form is placed again within that time: enough for a manager that answers a
+// request with the borders of the state before, never a tug of war with one that refuses.
+constexpr int kMaxPlacements = 4;
 
 QMetaMethod clickSignal(const QObject *component)
 {
@@ -75,12 +79,13 @@ QMargins borders(const QWidget *form)
     return window ? window->frameMargins() : QMargins();
 }
 
-// Runs its placement again whenever the window manager sets the form's _NET_FRAME_EXTENTS,
-// until it expires.
+// Runs its placement again whenever the window manager sets the form's _NET_FRAME_EXTENTS or
+// moves or sizes it (it may answer an early request late, with the borders it had then), until
+// it expires. The placement itself asks for nothing when the form is already where it belongs.
 class FrameWatcher : public QObject, public QAbstractNativeEventFilter
 {
 public:
-    FrameWatcher(QWidget *form, std::function<void()> place, xcb_connection_t *connection)
+    FrameWatcher(QWidget *form, std::function<bool()> place, xcb_connection_t *connection)
         : QObject(form)
         , m_form(form)
         , m_place(std::move(place))
@@ -105,16 +110,22 @@ public:
         if (m_atom == XCB_ATOM_NONE || type != "xcb_generic_event_t")
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-            return false;
-        const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-        if (notify->window == m_window && notify->atom == m_atom) {
-            // Queued: Qt reads the new extents itself when it handles this event, after us.
+        const auto kind = event->response_type & 0x7f;
+        bool placeAgain = false;
+        if (kind == XCB_PROPERTY_NOTIFY) {
+            const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            placeAgain = notify->window == m_window && notify->atom == m_atom;
+        } else if (kind == XCB_CONFIGURE_NOTIFY) {
+            const auto *notify = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+            placeAgain = notify->window == m_window;
+        }
+        if (placeAgain) {
+            // Queued: Qt takes the event in itself (new extents, new geometry) after us.
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (m_form && isNormal(m_form))
-                        m_place();
+                    if (m_form && isNormal(m_form) && m_placements < kMaxPlacements && m_place())
+                        ++m_placements;
                 },
                 Qt::QueuedConnection);
         }
@@ -123,14 +134,15 @@ public:
 
 private:
     QPointer<QWidget> m_form;
-    std::function<void()> m_place;
+    std::function<bool()> m_place;
+    int m_placements = 0;
     xcb_window_t m_window;
     xcb_atom_t m_atom = XCB_ATOM_NONE;
 };
 
 // Places the form now, with the borders known so far, and again each time the window manager
-// tells new ones, for a short while.
-void placeByFrame(QWidget *form, std::function<void()> place)
+// tells new ones, for a short while. place() returns whether it asked for a change.
+void placeByFrame(QWidget *form, std::function<bool()> place)
 {
     delete form->findChild<QObject *>(kWatcherName, Qt::FindDirectChildrenOnly);
     place();
@@ -149,8 +161,12 @@ void placeByFrame(QWidget *form, std::function<void()> place)
 void placeFrame(QWidget *form, const QRect &frame)
 {
     placeByFrame(form, [form, frame] {
+        const QSize client = frame.size().shrunkBy(borders(form));
+        if (form->pos() == frame.topLeft() && form->size() == client)
+            return false;
         form->move(frame.topLeft()); // a window's position is that of its frame
-        form->resize(frame.size().shrunkBy(borders(form)));
+        form->resize(client);
+        return true;
     });
 }
 
@@ -159,7 +175,11 @@ void centreFrame(QWidget *form)
     placeByFrame(form, [form] {
         const QSize outer = form->size().grownBy(borders(form));
         const QRect screen = form->screen()->geometry();
-        form->move(screen.left() + (screen.width() - outer.width()) / 2,
-                   screen.top() + (screen.height() - outer.height()) / 2);
+        const QPoint centred(screen.left() + (screen.width() - outer.width()) / 2,
+                             screen.top() + (screen.height() - outer.height()) / 2);
+        if (form->pos() == centred)
+            return false;
+        form->move(centred);
+        return true;
     });
 }

@@ -202,8 +202,11 @@ class ScreenReader(desktop.SongbookCase):
         self.press("Down", then=[words(lines[2])])
         # Say All (keypad plus) reads on from there to the end.
         rest = [line for line in lines[3:] if line.strip()]
-        self.press("KP_Add", then=[words(rest[0]), words(rest[len(rest) // 2]), words(rest[-1])],
-                   what="Say All to read the song to its end")
+        orca.set_mark()
+        session.key("KP_Add")
+        # Paced by the synthesizer, line after line: longer than one step on a loaded machine.
+        self.hear([words(rest[0]), words(rest[len(rest) // 2]), words(rest[-1])],
+                  "Say All to read the song to its end", ORCA_TIMEOUT)
 
         # The status bar: Orca+KP_Enter twice.
         self.orca_key("KP_Enter", times=2)
