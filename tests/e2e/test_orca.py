@@ -129,8 +129,8 @@ def start_orca(s):
     os.makedirs(profile, exist_ok=True)
     speech = Speech(synthesized)
     speech.log = s.path("logs", "orca-debug.txt")
-    speech.process = s.spawn(
-        ["orca", "--replace", "--user-prefs", profile, "--debug-file", speech.log], "orca.out")
+    launcher = os.path.join(os.path.dirname(os.path.abspath(__file__)), "run_orca.py")
+    speech.process = s.spawn([sys.executable, launcher, profile, speech.log], "orca.out")
     speech.wait(["Screen reader on"], "Orca to start", ORCA_TIMEOUT)
     return speech
 
