@@ -1,6 +1,7 @@
 #include "rtf/rtfcolortable_p.h"
 
 #include "rtf/rtfcontrolword_p.h"
+#include "rtf/rtfreport_p.h"
 
 #include <algorithm>
 
@@ -46,6 +47,10 @@ void ColorTable::text(QByteArrayView bytes)
             else
                 m_colors.append(
                     QColor(std::max(m_red, 0), std::max(m_green, 0), std::max(m_blue, 0)));
+        } else {
+            m_report.say(Report::Colors,
+                         u"the colour table has more than %1 colours; the rest are not kept",
+                         kMaxColors);
         }
         m_red = m_green = m_blue = -1;
     }

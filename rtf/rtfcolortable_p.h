@@ -8,10 +8,16 @@
 namespace Rtf {
 
 struct ControlWord;
+class Report;
 
 class ColorTable
 {
 public:
+    explicit ColorTable(Report &report)
+        : m_report(report)
+    {
+    }
+
     // \colortbl starts the table afresh.
     void begin();
     // \red, \green and \blue, wherever they come.
@@ -25,6 +31,7 @@ public:
     }
 
 private:
+    Report &m_report;
     QList<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
 };

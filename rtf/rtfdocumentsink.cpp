@@ -1,5 +1,7 @@
 #include "rtf/rtfdocumentsink.h"
 
+#include "rtf/rtfreport_p.h"
+
 #include <QTextDocument>
 #include <QTextTable>
 #include <QUrl>
@@ -215,6 +217,13 @@ void DocumentSink::text(QStringView text, const CharStyle &style)
         if (c <= u' ' || c == u'-' || c == 0x200B || c == 0x2028 || c >= 0x2E80) {
             m_place.unbroken = 0;
         } else if (++m_place.unbroken >= kMaxUnbrokenChars) {
+            if (!m_saidUnbroken) {
+                m_saidUnbroken = true;
+                qCInfo(lcRtf,
+                       "a stretch of %d characters without a break gets "
+                       "invisible break opportunities",
+                       kMaxUnbrokenChars);
+            }
             m_run.append(text.sliced(from, i + 1 - from));
             m_run.append(QChar(0x200B));
             from = i + 1;

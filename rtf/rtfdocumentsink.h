@@ -62,6 +62,7 @@ private:
     bool m_haveBlockFormat = false;
     bool m_haveFormat = false;
     bool m_finished = false;
+    bool m_saidUnbroken = false;
     bool m_paused = false;
     int m_images = 0;
 };

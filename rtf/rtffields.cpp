@@ -1,6 +1,7 @@
 #include "rtf/rtffields_p.h"
 
 #include "rtf/rtffonttable_p.h"
+#include "rtf/rtfreport_p.h"
 
 namespace {
 // A field instruction holds a name and a few switches; longer is not worth keeping.
@@ -41,8 +42,11 @@ namespace Rtf {
 
 int Fields::open()
 {
-    if (int(m_fields.size()) >= kMaxFields)
+    if (int(m_fields.size()) >= kMaxFields) {
+        m_report.say(Report::Fields,
+                     u"more than %1 fields; the rest are read as their results' text", kMaxFields);
         return -1;
+    }
     m_fields.emplace_back();
     return int(m_fields.size()) - 1;
 }
@@ -50,6 +54,10 @@ int Fields::open()
 void Fields::instruction(int field, QByteArrayView bytes)
 {
     QString &inst = m_fields[size_t(field)].instruction;
+    if (inst.size() + bytes.size() > kMaxFieldInstruction)
+        m_report.say(Report::FieldInstruction,
+                     u"a field's instruction is longer than %1 characters; it is cut",
+                     kMaxFieldInstruction);
     if (inst.size() < kMaxFieldInstruction)
         inst.append(QString::fromLatin1(
             bytes.first(std::min<qsizetype>(bytes.size(), kMaxFieldInstruction - inst.size()))));

@@ -10,10 +10,16 @@
 namespace Rtf {
 
 class FontTable;
+class Report;
 
 class Fields
 {
 public:
+    explicit Fields(Report &report)
+        : m_report(report)
+    {
+    }
+
     // A field starts; returns its number, or -1 past the limit (its words are then ignored).
     int open();
     // Text of the field's instruction.
@@ -41,6 +47,7 @@ private:
         QString instruction;
         bool shown = false; // a SYMBOL field's character was put out
     };
+    Report &m_report;
     std::vector<Field> m_fields;
     QStringList m_links;
 };

@@ -1,6 +1,7 @@
 #include "rtf/rtffonttable_p.h"
 
 #include "rtf/rtfcontrolword_p.h"
+#include "rtf/rtfreport_p.h"
 
 namespace {
 // Tables indexed by number are kept sparse but capped, so a huge table cannot eat memory.
@@ -30,6 +31,9 @@ void FontTable::apply(const ControlWord &w, int param, bool hasParam, bool inTab
     case Op::AnsiCpg:
         if (hasParam && m_codepages.isUsable(param))
             m_documentCodepage = param;
+        else
+            m_report.say(Report::UnknownCodepage,
+                         u"\\ansicpg%1 is no code page this reader knows; it is ignored", param);
         break;
     case Op::DefFont:
         if (hasParam)
@@ -49,6 +53,10 @@ void FontTable::apply(const ControlWord &w, int param, bool hasParam, bool inTab
             m_fonts[m_current] = Font();
         else
             m_current = -1;
+        if (m_current < 0)
+            m_report.say(Report::Fonts,
+                         u"the font table has more than %1 fonts; the rest are not kept",
+                         kMaxFonts);
         break;
     case Op::FontCharset:
         if (inTable)
@@ -73,6 +81,9 @@ void FontTable::text(QByteArrayView bytes)
     const qsizetype semi = bytes.indexOf(';');
     if (f->nameBytes.size() < kMaxFontNameBytes)
         f->nameBytes.append(semi < 0 ? bytes : bytes.first(semi));
+    else
+        m_report.say(Report::FontName, u"a font name is longer than %1 bytes; it is cut",
+                     kMaxFontNameBytes);
     if (semi >= 0)
         endFont();
 }
@@ -99,6 +110,7 @@ void FontTable::endFont()
     f->nameBytes.clear();
     // The name is written in the font's own code page.
     const int cp = codepageOf(*f);
+    checkCodepage(*f, cp);
     f->name = m_codepages.decode(cp < 0 ? 1252 : cp, name);
     if (f->charset < 0 && f->codepage == 0)
         f->codepage = Codepages::fromFontName(f->name);
@@ -116,6 +128,23 @@ int FontTable::codepageOf(const Font &f) const
             return cp;
     }
     return m_documentCodepage;
+}
+
+void FontTable::checkCodepage(const Font &f, int codepage)
+{
+    // A font that names its code page (or charset) but gets the document's: the name was
+    // nothing this reader can decode with.
+    if (codepage != m_documentCodepage || (f.codepage <= 0 && (f.charset < 0 || f.charset == 1)))
+        return;
+    if (f.codepage > 0 && f.codepage != codepage)
+        m_report.say(Report::UnknownCodepage,
+                     u"\\cpg%1 is no code page this reader knows; the document's is used",
+                     f.codepage);
+    else if (f.codepage <= 0 && Codepages::fromCharset(f.charset) != codepage)
+        m_report.say(Report::UnknownCodepage,
+                     u"\\fcharset%1 is no character set this reader knows; the document's code "
+                     u"page is used",
+                     f.charset);
 }
 
 int FontTable::lookUp(int font) const

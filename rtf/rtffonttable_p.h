@@ -13,10 +13,16 @@
 namespace Rtf {
 
 struct ControlWord;
+class Report;
 
 class FontTable
 {
 public:
+    explicit FontTable(Report &report)
+        : m_report(report)
+    {
+    }
+
     // The header's words (\ansicpgN, \deffN...) and, inside the table, \fN, \fcharsetN, \cpgN.
     void apply(const ControlWord &w, int param, bool hasParam, bool inTable);
     // Text inside the table: the name of the font being defined, up to its ';'.
@@ -58,6 +64,9 @@ private:
     int lookUp(int font) const;
     void forget() { m_askedFont = std::numeric_limits<int>::min(); }
 
+    void checkCodepage(const Font &f, int codepage);
+
+    Report &m_report;
     QHash<int, Font> m_fonts;
     int m_current = -1; // the font being defined
     int m_documentCodepage = 1252;

@@ -1,6 +1,7 @@
 #include "rtf/rtfgroupstate_p.h"
 
 #include "rtf/rtfcontrolword_p.h"
+#include "rtf/rtfreport_p.h"
 
 namespace {
 // Word's largest font is 1638 pt; a bigger \fs is nonsense and falls back to the default.
@@ -11,7 +12,23 @@ constexpr int kMaxTabStops = 64;
 
 namespace Rtf {
 
-void CharProps::apply(const ControlWord &w, int param, bool hasParam)
+int clampTwips(int v, int low, Report &report)
+{
+    if (v >= low && v <= kMaxTwips)
+        return v;
+    const int cut = std::clamp(v, low, kMaxTwips);
+    report.sayWith(Report::Twips, [v, cut] {
+        return QStringLiteral("a length of %1 twips is out of range; %2 is used").arg(v).arg(cut);
+    });
+    return cut;
+}
+
+int clampTwips(int v, Report &report)
+{
+    return clampTwips(v, -kMaxTwips, report);
+}
+
+void CharProps::apply(const ControlWord &w, int param, bool hasParam, Report &report)
 {
     const bool on = !hasParam || param != 0;
     switch (w.op) {
@@ -56,6 +73,11 @@ void CharProps::apply(const ControlWord &w, int param, bool hasParam)
         break;
     case Op::FontSize:
         halfPoints = hasParam && param > 0 && param <= kMaxHalfPoints ? param : 0;
+        if (hasParam && param > kMaxHalfPoints)
+            report.sayWith(Report::FontSize, [param] {
+                return QStringLiteral("\\fs%1 is larger than any font; the default size is used")
+                    .arg(param);
+            });
         break;
     case Op::Font:
         font = hasParam ? param : 0;
@@ -77,7 +99,7 @@ void CharProps::apply(const ControlWord &w, int param, bool hasParam)
     }
 }
 
-void ParaProps::apply(const ControlWord &w, int param, bool hasParam)
+void ParaProps::apply(const ControlWord &w, int param, bool hasParam, Report &report)
 {
     const bool on = !hasParam || param != 0;
     switch (w.op) {
@@ -88,22 +110,22 @@ void ParaProps::apply(const ControlWord &w, int param, bool hasParam)
         style.align = Align(w.arg);
         break;
     case Op::LeftIndent:
-        style.leftTwips = clampTwips(param);
+        style.leftTwips = clampTwips(param, report);
         break;
     case Op::RightIndent:
-        style.rightTwips = clampTwips(param);
+        style.rightTwips = clampTwips(param, report);
         break;
     case Op::FirstIndent:
-        style.firstLineTwips = clampTwips(param);
+        style.firstLineTwips = clampTwips(param, report);
         break;
     case Op::SpaceBefore:
-        style.spaceBeforeTwips = std::clamp(param, 0, kMaxTwips);
+        style.spaceBeforeTwips = clampTwips(param, 0, report);
         break;
     case Op::SpaceAfter:
-        style.spaceAfterTwips = std::clamp(param, 0, kMaxTwips);
+        style.spaceAfterTwips = clampTwips(param, 0, report);
         break;
     case Op::LineSpacing:
-        style.lineSpacing = hasParam ? clampTwips(param) : 0;
+        style.lineSpacing = hasParam ? clampTwips(param, report) : 0;
         if (style.lineSpacing == 1000) // Word's "single" marker
             style.lineSpacing = 0;
         break;
@@ -115,7 +137,11 @@ void ParaProps::apply(const ControlWord &w, int param, bool hasParam)
         break;
     case Op::TabPos:
         if (style.tabs.size() < kMaxTabStops)
-            style.tabs.append({std::clamp(param, 0, kMaxTwips), nextTabKind});
+            style.tabs.append({clampTwips(param, 0, report), nextTabKind});
+        else
+            report.say(Report::TabStops,
+                       u"a paragraph has more than %1 tab stops; the rest are not kept",
+                       kMaxTabStops);
         nextTabKind = TabStop::Left;
         break;
     case Op::Keep:

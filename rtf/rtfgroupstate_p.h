@@ -10,14 +10,14 @@
 namespace Rtf {
 
 struct ControlWord;
+class Report;
 
 // Twips of indent, spacing or size beyond this are nonsense (that is 35 metres).
 inline constexpr int kMaxTwips = 2000000;
 
-inline int clampTwips(int v)
-{
-    return std::clamp(v, -kMaxTwips, kMaxTwips);
-}
+// A length in twips within the limit; what was cut is reported.
+int clampTwips(int v, Report &report);
+int clampTwips(int v, int low, Report &report);
 
 // Where a group's text goes.
 enum class Dest : unsigned char
@@ -49,7 +49,7 @@ struct CharProps
     bool operator==(const CharProps &) const = default;
 
     // A character format word (\b, \fs, \plain...).
-    void apply(const ControlWord &w, int param, bool hasParam);
+    void apply(const ControlWord &w, int param, bool hasParam, Report &report);
 };
 
 struct ParaProps
@@ -59,7 +59,7 @@ struct ParaProps
     TabStop::Kind nextTabKind = TabStop::Left;
 
     // A paragraph format word (\pard, \qc, \li...).
-    void apply(const ControlWord &w, int param, bool hasParam);
+    void apply(const ControlWord &w, int param, bool hasParam, Report &report);
 };
 
 struct GroupState

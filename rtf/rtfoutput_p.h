@@ -12,8 +12,9 @@ namespace Rtf {
 class Output
 {
 public:
-    explicit Output(Sink &sink)
+    Output(Sink &sink, Report &report)
         : m_sink(sink)
+        , m_tables(report)
     {
     }
 

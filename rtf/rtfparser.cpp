@@ -18,7 +18,8 @@ namespace Rtf {
 Parser::Parser(QByteArrayView data, Sink &sink)
     : m_data(data)
     , m_tokens(data)
-    , m_out(sink)
+    , m_report(m_tokens)
+    , m_out(sink, m_report)
 {
 }
 
@@ -35,6 +36,10 @@ bool Parser::run(qsizetype until)
         const Token t = m_tokens.next();
         switch (t.type) {
         case Token::End:
+            // Not even the root group was closed.
+            m_report.say(Report::UnclosedGroups,
+                         u"closing braces missing at the document's end: %1",
+                         qint64(m_stack.size()) + m_overflow);
             finishDocument();
             return m_ended = true;
         case Token::GroupOpen:
@@ -43,6 +48,7 @@ bool Parser::run(qsizetype until)
         case Token::GroupClose:
             if (m_overflow == 0 && m_stack.size() == 1) {
                 // The root group is closed: anything after it is not part of the document.
+                reportAfterEnd();
                 finishDocument();
                 return m_ended = true;
             }
@@ -101,8 +107,12 @@ void Parser::handleHexByte(char c)
         m_bytes.push_back(c);
         return;
     }
-    if (skipped() || st().dest == Dest::Picture)
+    if (skipped())
+        return;
+    if (st().dest == Dest::Picture) {
+        m_report.say(Report::PictureHexEscape, u"\\' escapes in a picture's data are ignored");
         return; // hex escapes are not picture data
+    }
     handleText(QByteArrayView(&c, 1));
 }
 
@@ -117,7 +127,10 @@ void Parser::handleGroupOpen()
     m_ignorable = false;
     m_groupBody = m_data.data() + m_tokens.position();
     if (int(m_stack.size()) >= kMaxGroupDepth) {
-        ++m_overflow;
+        if (m_overflow++ == 0)
+            m_report.say(Report::GroupDepth,
+                         u"groups nested deeper than %1; the deeper ones share its state",
+                         kMaxGroupDepth);
         return;
     }
     flushBytes();
@@ -166,6 +179,8 @@ void Parser::handleWord(const Token &t)
     const bool ignorable = m_ignorable;
     m_ignorable = false;
     const ControlWord *w = findControlWord(t.word);
+    if (t.word.isEmpty())
+        m_report.say(Report::LongWord, u"a control word too long to be one is ignored");
     const Dest dest = st().dest;
     if (dest == Dest::Skip) {
         if (w && w->op == Op::Ud && st().inUpr)
@@ -303,12 +318,13 @@ void Parser::decodeBytes()
     QString decoded =
         m_fonts.decode(m_bytesCodepage, QByteArrayView(m_bytes.data(), qsizetype(m_bytes.size())));
     m_bytes.clear();
-    if (m_highSurrogate) {
-        m_text.append(QChar(0xFFFD));
-        m_highSurrogate = 0;
-    }
+    if (m_highSurrogate)
+        dropHighSurrogate();
     // NULs and other C0 controls (but tabs) are not text.
+    const qsizetype decodedSize = decoded.size();
     decoded.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
+    if (decoded.size() != decodedSize)
+        m_report.say(Report::ControlCharacter, u"control characters in the text are dropped");
     m_text.append(decoded);
 }
 
@@ -323,7 +339,7 @@ void Parser::addChar(char32_t c)
         c = symbolChar(cp, static_cast<unsigned char>(c - 0xF000));
     if (c >= 0xD800 && c <= 0xDBFF) {
         if (m_highSurrogate)
-            m_text.append(QChar(0xFFFD));
+            dropHighSurrogate();
         m_highSurrogate = char16_t(c);
         return;
     }
@@ -333,18 +349,19 @@ void Parser::addChar(char32_t c)
             m_text.append(QChar(char16_t(c)));
             m_highSurrogate = 0;
         } else {
+            reportLoneSurrogate();
             m_text.append(QChar(0xFFFD));
         }
         return;
     }
-    if (m_highSurrogate) {
-        m_text.append(QChar(0xFFFD));
-        m_highSurrogate = 0;
-    }
+    if (m_highSurrogate)
+        dropHighSurrogate();
     if (c == 0)
         return;
-    if (c == 0xFFFE || c == 0xFFFF)
-        c = 0xFFFD; // not characters
+    if (c == 0xFFFE || c == 0xFFFF) {
+        m_report.say(Report::BadUnicode, u"\\u%1 is not a character; U+FFFD is shown", c);
+        c = 0xFFFD;
+    }
     m_text.append(QChar(char16_t(c)));
 }
 
@@ -369,13 +386,24 @@ CharStyle Parser::resolve(const CharProps &p) const
     return c;
 }
 
+void Parser::reportLoneSurrogate()
+{
+    m_report.say(Report::LoneSurrogate,
+                 u"half of a UTF-16 surrogate pair without the other half; U+FFFD is shown");
+}
+
+void Parser::dropHighSurrogate()
+{
+    reportLoneSurrogate();
+    m_text.append(QChar(0xFFFD));
+    m_highSurrogate = 0;
+}
+
 void Parser::flushText()
 {
     flushBytes();
-    if (m_highSurrogate) {
-        m_text.append(QChar(0xFFFD));
-        m_highSurrogate = 0;
-    }
+    if (m_highSurrogate)
+        dropHighSurrogate();
     if (m_text.isEmpty())
         return;
     m_out.text(m_text, resolve(m_textProps), st().footnote);
@@ -413,6 +441,17 @@ void Parser::finishDocument()
     m_out.enterNest(0);
     // The last paragraph may be the one a \page started.
     m_out.finish(paragraphStyle());
+    m_report.finish();
+}
+
+void Parser::reportAfterEnd()
+{
+    const QByteArrayView rest = m_data.sliced(std::min(m_tokens.position(), m_data.size()));
+    if (std::any_of(rest.begin(), rest.end(), [](char c) {
+            return c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0';
+        }))
+        m_report.say(Report::AfterEnd,
+                     u"%1 bytes after the document's last closing brace are ignored", rest.size());
 }
 
 bool parse(QByteArrayView data, Sink &sink)

@@ -9,6 +9,7 @@
 #include "rtf/rtfgroupstate_p.h"
 #include "rtf/rtfoutput_p.h"
 #include "rtf/rtfpicturebuilder_p.h"
+#include "rtf/rtfreport_p.h"
 #include "rtf/rtfstylesheet_p.h"
 #include "rtf/rtftokenizer.h"
 
@@ -85,6 +86,8 @@ private:
     }
     void decodeBytes();
     void flushText();
+    void dropHighSurrogate();
+    void reportLoneSurrogate();
     bool shown() { return st().dest == Dest::Text && !st().chr.hidden; }
     CharStyle resolve(const CharProps &p) const;
 
@@ -95,20 +98,22 @@ private:
     void cellEnd(int level);
     void rowEnd(int level);
     void finishDocument();
+    void reportAfterEnd();
 
     QByteArrayView m_data;
     Tokenizer m_tokens;
+    Report m_report;
     const char *m_groupBody = nullptr; // where the innermost group's content starts
     std::vector<GroupState> m_stack;
     int m_overflow = 0; // groups opened beyond the deepest kept, not yet closed
     bool m_ignorable = false;
     int m_skip = 0;
 
-    FontTable m_fonts;
-    ColorTable m_colors;
-    StyleSheet m_styles;
-    Fields m_fields;
-    PictureBuilder m_picture;
+    FontTable m_fonts{m_report};
+    ColorTable m_colors{m_report};
+    StyleSheet m_styles{m_report};
+    Fields m_fields{m_report};
+    PictureBuilder m_picture{m_report};
     Output m_out;
 
     std::string m_bytes; // undecoded text bytes, all in m_bytesCodepage

@@ -35,10 +35,10 @@ void Parser::apply(const ControlWord &w, int param, bool hasParam)
         // text must not take bytes that came before it.
         if (w.op == Op::Font || w.op == Op::Hidden || w.op == Op::Plain)
             flushBytes();
-        s.chr.apply(w, param, hasParam);
+        s.chr.apply(w, param, hasParam, m_report);
         break;
     case Room::Paragraph:
-        s.para.apply(w, param, hasParam);
+        s.para.apply(w, param, hasParam, m_report);
         break;
     case Room::Text:
         applyText(w, param, hasParam);
@@ -116,15 +116,22 @@ void Parser::applyText(const ControlWord &w, int param, bool hasParam)
         int v = hasParam ? param : 0;
         if (v < 0)
             v += 65536;
-        if (v >= 0 && v <= 0xFFFF)
+        if (v >= 0 && v <= 0xFFFF) {
             addChar(char32_t(v));
-        else
+        } else {
+            m_report.say(Report::BadUnicode, u"\\u%1 is not a character; U+FFFD is shown",
+                         hasParam ? param : 0);
             addChar(0xFFFD);
+        }
         m_skip = s.uc;
         break;
     }
     case Op::UnicodeSkip:
         s.uc = hasParam ? std::clamp(param, 0, kMaxUnicodeSkip) : 1;
+        if (hasParam && s.uc != param)
+            m_report.sayWith(Report::UnicodeSkip, [param, &s] {
+                return QStringLiteral("\\uc%1 is out of range; %2 is used").arg(param).arg(s.uc);
+            });
         break;
     case Op::Upr:
         // The ANSI half is skipped; the \ud group inside brings the Unicode half back.
@@ -214,6 +221,10 @@ void Parser::applyTable(const ControlWord &w, int param)
         break;
     case Op::Itap:
         s.para.nest = std::clamp(param, 0, TableBuilder::kMaxNesting);
+        if (param > TableBuilder::kMaxNesting)
+            m_report.say(Report::TableNesting,
+                         u"tables nested deeper than %1 are read into the deepest",
+                         TableBuilder::kMaxNesting);
         break;
     case Op::Cell:
     case Op::NestCell:
@@ -253,11 +264,14 @@ void Parser::cellEnd(int level)
     flushText();
     if ((m_out.tables().depth() == 0 && st().para.nest == 0) || st().footnote) {
         // \cell with no table around it: keep the text apart, as a tab would.
+        m_report.say(Report::CellOutsideTable,
+                     u"\\cell outside a table (or in a note) is read as a tab");
         addChar(u'\t');
         return;
     }
     m_out.enterNest(level);
     if (m_out.tables().full()) {
+        m_out.tables().reportFull();
         addChar(u'\t');
         return;
     }
@@ -268,6 +282,8 @@ void Parser::rowEnd(int level)
 {
     flushText();
     if ((m_out.tables().depth() == 0 && st().para.nest == 0) || st().footnote) {
+        m_report.say(Report::RowOutsideTable,
+                     u"\\row outside a table (or in a note) ends a paragraph");
         paragraphEnd();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "rtf/rtfcontrolword_p.h"
 #include "rtf/rtfgroupstate_p.h"
+#include "rtf/rtfreport_p.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -23,7 +24,7 @@ namespace Rtf {
 
 void PictureBuilder::begin()
 {
-    *this = PictureBuilder();
+    m_pict = Picture();
 }
 
 void PictureBuilder::apply(const ControlWord &w, int param, bool inPicture)
@@ -31,19 +32,19 @@ void PictureBuilder::apply(const ControlWord &w, int param, bool inPicture)
     switch (w.op) {
     case Op::PictFormat:
         if (inPicture)
-            m_format = w.arg;
+            m_pict.format = w.arg;
         break;
     case Op::PicWGoal:
-        m_goalw = param;
+        m_pict.goalw = param;
         break;
     case Op::PicHGoal:
-        m_goalh = param;
+        m_pict.goalh = param;
         break;
     case Op::PicScaleX:
-        m_scalex = std::clamp(param, 1, kMaxPictureScale);
+        m_pict.scalex = std::clamp(param, 1, kMaxPictureScale);
         break;
     case Op::PicScaleY:
-        m_scaley = std::clamp(param, 1, kMaxPictureScale);
+        m_pict.scaley = std::clamp(param, 1, kMaxPictureScale);
         break;
     default:
         break;
@@ -52,13 +53,13 @@ void PictureBuilder::apply(const ControlWord &w, int param, bool inPicture)
 
 void PictureBuilder::dropAsTooBig()
 {
-    m_tooBig = true;
-    m_data.clear();
+    m_pict.tooBig = true;
+    m_pict.data.clear();
 }
 
 void PictureBuilder::hex(QByteArrayView text)
 {
-    if (m_tooBig)
+    if (m_pict.tooBig)
         return;
     for (char c : text) {
         int h;
@@ -70,50 +71,90 @@ void PictureBuilder::hex(QByteArrayView text)
             h = c - 'A' + 10;
         else
             continue; // spaces and junk between the digits
-        if (m_pendingNibble < 0) {
-            m_pendingNibble = h;
+        if (m_pict.pendingNibble < 0) {
+            m_pict.pendingNibble = h;
         } else {
-            if (m_data.size() >= kMaxPictureBytes) {
+            if (m_pict.data.size() >= kMaxPictureBytes) {
                 dropAsTooBig();
                 return;
             }
-            m_data.append(char(m_pendingNibble * 16 + h));
-            m_pendingNibble = -1;
+            m_pict.data.append(char(m_pict.pendingNibble * 16 + h));
+            m_pict.pendingNibble = -1;
         }
     }
 }
 
 void PictureBuilder::binary(QByteArrayView data)
 {
-    if (m_tooBig)
+    if (m_pict.tooBig)
         return;
-    if (m_data.size() + data.size() > kMaxPictureBytes)
+    if (m_pict.data.size() + data.size() > kMaxPictureBytes)
         dropAsTooBig();
     else
-        m_data.append(data);
+        m_pict.data.append(data);
 }
 
 std::optional<CellPicture> PictureBuilder::finish()
 {
-    PictureBuilder p = std::move(*this);
-    *this = PictureBuilder();
-    if (p.m_tooBig || p.m_data.isEmpty() || (p.m_format != PictPng && p.m_format != PictJpeg))
-        return std::nullopt; // metafiles and the like are shown as nothing
-    QBuffer buffer(&p.m_data);
+    Picture p = std::move(m_pict);
+    m_pict = Picture();
+    if (p.tooBig) {
+        m_report.say(Report::PictureBytes, u"a picture has more than %1 MB of data; it is dropped",
+                     kMaxPictureBytes / (1024 * 1024));
+        return std::nullopt;
+    }
+    if (p.format != PictPng && p.format != PictJpeg) {
+        // Metafiles and the like are shown as nothing.
+        m_report.say(Report::PictureFormat,
+                     u"a picture in a format other than PNG or JPEG is dropped");
+        return std::nullopt;
+    }
+    if (p.pendingNibble >= 0)
+        m_report.say(Report::PictureOddDigits,
+                     u"a picture's hex data has an odd number of digits; the last is ignored");
+    return decode(p);
+}
+
+std::optional<CellPicture> PictureBuilder::decode(Picture &p)
+{
+    const char *format = p.format == PictPng ? "PNG" : "JPEG";
+    if (p.data.isEmpty()) {
+        m_report.sayWith(Report::PictureUnreadable, [format] {
+            return QStringLiteral("a %1 picture has no data; it is dropped")
+                .arg(QLatin1String(format));
+        });
+        return std::nullopt;
+    }
+    QBuffer buffer(&p.data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, p.m_format == PictPng ? "png" : "jpeg");
+    QImageReader reader(&buffer, p.format == PictPng ? "png" : "jpeg");
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide
-        || qint64(size.width()) * size.height() > kMaxPicturePixels)
+    if (size.isValid()
+        && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide
+            || qint64(size.width()) * size.height() > kMaxPicturePixels)) {
+        m_report.sayWith(Report::PicturePixels, [size] {
+            return QStringLiteral("a picture of %1 x %2 pixels is too large to show; it is dropped")
+                .arg(size.width())
+                .arg(size.height());
+        });
         return std::nullopt;
+    }
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    if (!size.isValid() || !reader.read(&image) || image.isNull()) {
+        m_report.sayWith(Report::PictureUnreadable, [format, &reader] {
+            const QString why = reader.error() == QImageReader::UnknownError
+                                    ? QString()
+                                    : QStringLiteral(" (%1)").arg(reader.errorString());
+            return QStringLiteral("a %1 picture cannot be decoded%2; it is dropped")
+                .arg(QLatin1String(format), why);
+        });
         return std::nullopt;
+    }
     // Sizes in twips; a missing goal falls back to the picture's own pixels at 96 dpi.
-    double w = p.m_goalw > 0 ? p.m_goalw : image.width() * 15.0;
-    double h = p.m_goalh > 0 ? p.m_goalh : image.height() * 15.0;
-    w = w * p.m_scalex / 100.0;
-    h = h * p.m_scaley / 100.0;
+    double w = p.goalw > 0 ? p.goalw : image.width() * 15.0;
+    double h = p.goalh > 0 ? p.goalh : image.height() * 15.0;
+    w = w * p.scalex / 100.0;
+    h = h * p.scaley / 100.0;
     w = std::min<double>(w, kMaxTwips);
     h = std::min<double>(h, kMaxTwips);
     return CellPicture{image, QSizeF(w, h)};

@@ -12,10 +12,16 @@
 namespace Rtf {
 
 struct ControlWord;
+class Report;
 
 class PictureBuilder
 {
 public:
+    explicit PictureBuilder(Report &report)
+        : m_report(report)
+    {
+    }
+
     // \pict starts a picture afresh.
     void begin();
     // \pngblip, \picwgoal and the like; the format only counts inside the picture.
@@ -28,13 +34,19 @@ public:
     std::optional<CellPicture> finish();
 
 private:
+    struct Picture
+    {
+        int format = 0;
+        int goalw = 0, goalh = 0, scalex = 100, scaley = 100;
+        QByteArray data;
+        int pendingNibble = -1;
+        bool tooBig = false;
+    };
     void dropAsTooBig();
+    std::optional<CellPicture> decode(Picture &p);
 
-    int m_format = 0;
-    int m_goalw = 0, m_goalh = 0, m_scalex = 100, m_scaley = 100;
-    QByteArray m_data;
-    int m_pendingNibble = -1;
-    bool m_tooBig = false;
+    Report &m_report;
+    Picture m_pict;
 };
 
 } // namespace Rtf

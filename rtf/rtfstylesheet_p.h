@@ -9,10 +9,16 @@
 namespace Rtf {
 
 struct ControlWord;
+class Report;
 
 class StyleSheet
 {
 public:
+    explicit StyleSheet(Report &report)
+        : m_report(report)
+    {
+    }
+
     // \sbasedon chains longer than this are cycles or nonsense.
     static constexpr int kMaxChain = 32;
 
@@ -26,7 +32,7 @@ public:
 
     // Calls apply(word, param, hasParam) for every format of the style of this kind (\s 0,
     // \cs 1) and number, those of the styles it is based on first.
-    template <typename Apply> void replay(int kind, int number, Apply &&apply) const
+    template <typename Apply> void replay(int kind, int number, Apply &&apply)
     {
         const Style *chain[kMaxChain];
         for (int i = basedOnChain(kind, number, chain); i-- > 0;)
@@ -47,8 +53,9 @@ private:
         int basedOn = -1;
     };
     // The style and those it is based on, nearest first; returns how many.
-    int basedOnChain(int kind, int number, const Style *chain[kMaxChain]) const;
+    int basedOnChain(int kind, int number, const Style *chain[kMaxChain]);
 
+    Report &m_report;
     QHash<int, Style> m_styles;
     Style m_entry; // the definition being read
     int m_entryKey = 0;

@@ -1,6 +1,7 @@
 #include "rtf/rtftablebuilder_p.h"
 
 #include "rtf/rtfgroupstate_p.h"
+#include "rtf/rtfreport_p.h"
 
 #include <algorithm>
 
@@ -28,8 +29,10 @@ void TableBuilder::cellX(int nest, int twips)
 {
     const auto level = size_t(std::clamp(nest, 1, kMaxNesting));
     if (m_rowDefs[level].size() < kMaxCellsPerRow) {
-        m_rowDefs[level].append(std::clamp(twips, 0, kMaxTwips));
+        m_rowDefs[level].append(clampTwips(twips, 0, m_report));
         m_rowMerges[level].append(m_nextCellMerge);
+    } else {
+        reportRowCells();
     }
     m_nextCellMerge = 0;
 }
@@ -50,8 +53,11 @@ std::shared_ptr<Table> TableBuilder::closeInnermost()
 {
     Build &b = m_tables.back();
     // Cell content not closed by \cell or \row is kept rather than lost.
-    if (!b.cell.items.empty())
+    if (!b.cell.items.empty()) {
+        if (b.cells < kMaxTableCells) // past it, the last cell is never ended
+            m_report.say(Report::UnclosedCell, u"a table cell not ended by \\cell is kept");
         b.row.cells.push_back(std::move(b.cell));
+    }
     if (!b.row.cells.empty()) {
         if (b.row.cellRightTwips.isEmpty())
             defineRow(b.row);
@@ -83,11 +89,27 @@ void TableBuilder::endCell(std::shared_ptr<const ParaStyle> end)
         b.row.cells.push_back(std::move(b.cell));
     } else {
         // Past the cap, further cells are merged into the last one.
+        reportRowCells();
         auto &last = b.row.cells.back().items;
         for (auto &i : b.cell.items)
             last.push_back(std::move(i));
     }
     b.cell = Cell();
+}
+
+void TableBuilder::reportRowCells()
+{
+    m_report.say(Report::RowCells,
+                 u"a table row has more than %1 cells; the rest join its last cell",
+                 kMaxCellsPerRow);
+}
+
+void TableBuilder::reportFull()
+{
+    m_report.say(Report::TableCells,
+                 u"a table has more than %1 cells; the rest of it goes into its last cell, cells "
+                 u"apart by tabs",
+                 kMaxTableCells);
 }
 
 bool TableBuilder::endRow()

@@ -11,9 +11,16 @@
 
 namespace Rtf {
 
+class Report;
+
 class TableBuilder
 {
 public:
+    explicit TableBuilder(Report &report)
+        : m_report(report)
+    {
+    }
+
     // Nested tables deeper than this are flattened into the deepest level: Qt's table layout
     // takes about twice as long for each level (22 levels took minutes).
     static constexpr int kMaxNesting = 6;
@@ -35,6 +42,8 @@ public:
 
     // True when the innermost table has all the cells it may: the rest goes into its last cell.
     bool full() const { return m_tables.back().cells >= kMaxTableCells; }
+    // Says that the rest of the innermost table goes into its last cell.
+    void reportFull();
     // \cell: the cell ends with a paragraph of this format.
     void endCell(std::shared_ptr<const ParaStyle> end);
     // \row; false (and nothing done) when the table is full and no row is open, so the row's
@@ -55,7 +64,9 @@ private:
         int cells = 0; // cells made so far, in all rows
     };
     void defineRow(Row &row) const;
+    void reportRowCells();
 
+    Report &m_report;
     std::array<QList<int>, kMaxNesting + 1> m_rowDefs;
     std::array<QList<unsigned char>, kMaxNesting + 1> m_rowMerges;
     unsigned char m_nextCellMerge = 0; // \clmgf and the like, for the next \cellx

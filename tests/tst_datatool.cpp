@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -87,6 +88,9 @@ QByteArray longRtf()
     return rtf + '}';
 }
 
+// A picture the reader cannot show, and a cell outside any table.
+constexpr char kDrops[] = "{\\rtf1 a{\\pict\\wmetafile8 0102}b\\cell c}";
+
 } // namespace
 
 class TestDataTool : public QObject
@@ -101,6 +105,8 @@ private Q_SLOTS:
     void dumpStartsFromThePaneFont();
     void errorsAreTheErrorBoxTexts_data();
     void errorsAreTheErrorBoxTexts();
+    void verboseSaysWhatTheReaderDropped();
+    void checkNotesWhatTheReaderDropped();
 
 private:
     TForm1 *m_form = nullptr;
@@ -123,6 +129,7 @@ void TestDataTool::initTestCase()
     write("table-first.rtf", "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row "
                              "after\\par\\trowd\\cellx1000 last\\cell\\row}");
     write("long.rtf", longRtf());
+    write("drops.rtf", kDrops);
 
     m_form = new TForm1;
     m_form->show();
@@ -227,6 +234,59 @@ void TestDataTool::errorsAreTheErrorBoxTexts()
         QVERIFY(tool.out.isEmpty());
         QCOMPARE(QString::fromUtf8(tool.err).trimmed(), message);
     }
+}
+
+// With --verbose, what the reader dropped or repaired goes to stderr, each line naming the file;
+// the text is the same.
+void TestDataTool::verboseSaysWhatTheReaderDropped()
+{
+    const QString path = m_scratch.filePath(QStringLiteral("drops.rtf"));
+    const ToolRun quiet = runTool({QStringLiteral("text"), path});
+    QCOMPARE(quiet.exitCode, 0);
+    QVERIFY(quiet.err.isEmpty());
+    const ToolRun verbose = runTool({QStringLiteral("text"), QStringLiteral("--verbose"), path});
+    QCOMPARE(verbose.exitCode, 0);
+    QCOMPARE(verbose.out, quiet.out);
+    QCOMPARE(QString::fromUtf8(verbose.err),
+             path + u": note: at byte 31: a picture in a format other than PNG or JPEG is dropped\n"
+                 + path
+                 + u": note: at byte 38: \\cell outside a table (or in a note) is read as a "
+                   u"tab\n");
+}
+
+// check notes what the reader dropped, file by file, but counts no problem for it.
+void TestDataTool::checkNotesWhatTheReaderDropped()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir source(QStringLiteral(BRUMVEL_SOURCE_DIR));
+    QDirIterator it(source.filePath(QStringLiteral("data/text")), QDir::Files,
+                    QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = root.filePath(source.relativeFilePath(from));
+        QVERIFY(QDir().mkpath(QFileInfo(to).path()));
+        QVERIFY(QFile::copy(from, to));
+        ++files;
+    }
+    const TAlbumEntry &album = TSongCatalogue::instance().albums().first();
+    const QString changed = TextPath(album, album.entries.first());
+    QFile file(root.filePath(changed));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(kDrops);
+    file.close();
+
+    const ToolRun tool = runTool({QStringLiteral("check"), root.path()});
+    QCOMPARE(tool.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(tool.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines, QStringList({changed
+                                     + u": note: at byte 31: a picture in a format other than "
+                                       u"PNG or JPEG is dropped",
+                                 changed
+                                     + u": note: at byte 38: \\cell outside a table (or in a "
+                                       u"note) is read as a tab",
+                                 QString::number(files) + u" texts ok"}));
 }
 
 BRUMVEL_TEST_MAIN(TestDataTool)

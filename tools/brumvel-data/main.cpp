@@ -1,8 +1,10 @@
 // brumvel-data: the data set as the songbook sees it, for the people who maintain it and for tests.
 //   paths          every text entry: album number, album, entry, kind, path (tab-separated)
-//   text FILE      the text the pane holds after loading FILE, paragraphs on their own lines
+//   text FILE      the text the pane holds after loading FILE, paragraphs on their own lines;
+//                  with --verbose, what the reader dropped or repaired, on stderr
 //   dump FILE      the document as JSON lines, one per paragraph, with its runs' formats
-//   check [ROOT]   every entry's file exists, reads as RTF and decodes cleanly; no stray files
+//   check [ROOT]   every entry's file exists, reads as RTF and decodes cleanly; no stray files;
+//                  what the reader dropped or repaired is noted, not counted as a problem
 
 // None of them starts a GUI: a file is read into a bare document, as the pane reads it, and
 // nothing is laid out.
@@ -19,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -45,10 +48,32 @@ QFont paneFont()
 
 int usage()
 {
-    write(stderr,
-          QStringLiteral("usage: brumvel-data paths | text FILE | dump FILE | check [ROOT]\n"));
+    write(stderr, QStringLiteral("usage: brumvel-data paths | text [--verbose] FILE | dump FILE | "
+                                 "check [ROOT]\n"));
     return 2;
 }
+
+// The reader's notes (what it dropped, cut or repaired) as "FILE: note: ..." lines on a stream.
+struct ReaderNotes
+{
+    static inline FILE *stream = nullptr;
+    static inline QString file;
+    static inline QtMessageHandler previous = nullptr;
+
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (stream && qstrcmp(context.category, "brumvel.rtf") == 0)
+            write(stream, file + QLatin1String(": note: ") + message + QLatin1Char('\n'));
+        else if (previous)
+            previous(type, context, message);
+    }
+    static void sayOn(FILE *to)
+    {
+        stream = to;
+        QLoggingCategory::setFilterRules(QStringLiteral("brumvel.rtf.info=true"));
+        previous = qInstallMessageHandler(handler);
+    }
+};
 
 // The pane's text with paragraph and line ends as newlines; embedded objects are not text.
 QString paneText(const QTextDocument &doc)
@@ -149,9 +174,11 @@ int check(const QString &root)
         ++problems;
     };
     QSet<QString> named;
+    ReaderNotes::sayOn(stdout);
     for (const TAlbumEntry &album : TSongCatalogue::instance().albums()) {
         for (const TTextEntry &entry : album.entries) {
             const QString path = TextPath(album, entry);
+            ReaderNotes::file = path;
             named.insert(QDir::cleanPath(path));
             QFile file(root + QLatin1Char('/') + path);
             if (!file.open(QIODevice::ReadOnly)) {
@@ -186,12 +213,19 @@ int run(const QStringList &args)
         return paths();
     if (args.size() <= 2 && !args.isEmpty() && args[0] == QLatin1String("check"))
         return check(args.size() == 2 ? args[1] : QStringLiteral("."));
-    if (args.size() == 2
+    const bool verbose = args.size() == 3 && args[0] == QLatin1String("text")
+                         && args[1] == QLatin1String("--verbose");
+    if ((args.size() == 2 || verbose)
         && (args[0] == QLatin1String("text") || args[0] == QLatin1String("dump"))) {
+        const QString &file = args.last();
+        if (verbose) {
+            ReaderNotes::file = file;
+            ReaderNotes::sayOn(stderr);
+        }
         QTextDocument doc;
         doc.setUndoRedoEnabled(false);
         doc.setDefaultFont(paneFont());
-        loadFromFile(doc, args[1]);
+        loadFromFile(doc, file);
         if (args[0] == QLatin1String("text")) {
             write(stdout, paneText(doc));
         } else {
