@@ -1,81 +1,21 @@
-// The RTF reader: tokens, what the reader hands its sink, the document it builds, golden files.
+// The RTF reader as a whole: what it hands its sink, the document it builds, hostile input,
+// golden files and what the fuzzers found. Tokens, code pages, tables, pictures and the reader's
+// notes have suites of their own.
 
-#include "rtfdump.h"
-
-#include "rtf/rtfreader.h"
-#include "rtf/rtftokenizer.h"
+#include "rtftest.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
+using namespace RtfTest;
+
 namespace {
-
-QString tokens(const QByteArray &input)
-{
-    Rtf::Tokenizer t(input);
-    QStringList out;
-    for (;;) {
-        const Rtf::Token k = t.next();
-        switch (k.type) {
-        case Rtf::Token::End:
-            return out.join(u' ');
-        case Rtf::Token::GroupOpen:
-            out << QStringLiteral("{");
-            break;
-        case Rtf::Token::GroupClose:
-            out << QStringLiteral("}");
-            break;
-        case Rtf::Token::ControlWord:
-            out << u'\\' + QString::fromLatin1(k.word)
-                       + (k.hasParam ? QString::number(k.param) : QString());
-            break;
-        case Rtf::Token::ControlSymbol:
-            out << u"\\" + QChar(QLatin1Char(k.symbol));
-            break;
-        case Rtf::Token::HexByte:
-            out << QStringLiteral("x%1").arg(k.byte, 2, 16, QChar(u'0'));
-            break;
-        case Rtf::Token::HexRun:
-            out << QStringLiteral("hex(%1)").arg(QString::fromLatin1(k.data.toByteArray().toHex()));
-            break;
-        case Rtf::Token::Text:
-            out << u'"' + QString::fromLatin1(k.data) + u'"';
-            break;
-        case Rtf::Token::Binary:
-            out << QStringLiteral("bin(%1)").arg(QString::fromLatin1(k.data.toByteArray().toHex()));
-            break;
-        }
-    }
-}
-
-QByteArray repeated(const char *piece, int times)
-{
-    return QByteArray(piece).repeated(times);
-}
-
-QString recorded(const QByteArray &rtf)
-{
-    RtfDump::RecordingSink sink;
-    if (!Rtf::parse(rtf, sink))
-        return QStringLiteral("<not rtf>");
-    return sink.out;
-}
-
-QFont paneFont()
-{
-    QFont f(QStringLiteral("Lucida Console"));
-    f.setPixelSize(13);
-    f.setStyleHint(QFont::Monospace);
-    return f;
-}
 
 QString fixturesDir()
 {
@@ -89,75 +29,21 @@ class TestRtfReader : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void tokenizer_data();
-    void tokenizer();
     void reader_data();
     void reader();
     void destinations_data();
     void destinations();
-    void decodingLeavesNothingBehind();
     void notRtfLeavesDocumentAlone();
     void defaultFontKept();
     void documentFormats();
     void hostile_data();
     void hostile();
-    void hugePictureDropped();
-    void hexEscapesAreNotPictureData();
     void endlessWordGetsBreaks();
-    void hugeTableKeepsItsText();
-    void pictures_data();
-    void pictures();
     void golden_data();
     void golden();
     void fuzzFinds_data();
     void fuzzFinds();
 };
-
-void TestRtfReader::tokenizer_data()
-{
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("word, param, delimiter space eaten")
-        << QByteArray("{\\b1 x\\fs-24y}") << QStringLiteral("{ \\b1 \"x\" \\fs-24 \"y\" }");
-    QTest::newRow("symbols and hex")
-        << QByteArray("\\~\\'e9\\'E9\\{\\'e9") << QStringLiteral("\\~ hex(e9e9) \\{ xe9");
-    QTest::newRow("hex escapes in a row are one run")
-        << QByteArray("\\'cf\\'F0\\'e8x\\'c4\\'c4")
-        << QStringLiteral("hex(cff0e8) \"x\" hex(c4c4)");
-    QTest::newRow("a run stops before a malformed escape")
-        << QByteArray("\\'c4\\'c4\\'a\\'c4\\'e\\'zz\\'c4\\'c4\\'")
-        << QStringLiteral("hex(c4c4) x0a xc4 x0e \"zz\" hex(c4c4)");
-    QTest::newRow("a long run is cut in pieces")
-        << repeated("\\'41", 300)
-        << QStringLiteral("hex(%1) hex(%2)")
-               .arg(QStringLiteral("41").repeated(256), QStringLiteral("41").repeated(44));
-    QTest::newRow("newlines are not text")
-        << QByteArray("ab\r\ncd") << QStringLiteral("\"ab\" \"cd\"");
-    QTest::newRow("backslash newline is par")
-        << QByteArray("a\\\nb") << QStringLiteral("\"a\" \\par \"b\"");
-    QTest::newRow("bin payload may hold braces")
-        << QByteArray("\\bin3 {}\\x") << QStringLiteral("bin(7b7d5c) \"x\"");
-    QTest::newRow("bin longer than the data")
-        << QByteArray("\\bin99 ab") << QStringLiteral("bin(6162)");
-    QTest::newRow("bin negative or missing")
-        << QByteArray("\\bin-5 a\\bin b") << QStringLiteral("bin() \"a\" bin() \"b\"");
-    QTest::newRow("truncated after backslash") << QByteArray("ab\\") << QStringLiteral("\"ab\"");
-    QTest::newRow("truncated hex") << QByteArray("\\'a") << QStringLiteral("x0a");
-    QTest::newRow("bad hex dropped") << QByteArray("\\'zz") << QStringLiteral("\"zz\"");
-    QTest::newRow("20-digit parameter saturates")
-        << QByteArray("\\fs12345678901234567890 x") << QStringLiteral("\\fs2147483647 \"x\"");
-    QTest::newRow("overlong word has no name")
-        << QByteArray("\\" + QByteArray(100000, 'b') + " x") << QStringLiteral("\\ \"x\"");
-    QTest::newRow("minus without digits is text")
-        << QByteArray("\\li-x") << QStringLiteral("\\li \"-x\"");
-}
-
-void TestRtfReader::tokenizer()
-{
-    QFETCH(QByteArray, input);
-    QFETCH(QString, expected);
-    QCOMPARE(tokens(input), expected);
-}
 
 void TestRtfReader::reader_data()
 {
@@ -198,34 +84,6 @@ void TestRtfReader::reader_data()
         << QByteArray("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
                       "\\cf1 a\\highlight2 b\\cf0\\highlight0 c\\cf9 d}")
         << QStringLiteral("{fg=#ff0000}\"a\"{fg=#ff0000 bg=#0000ff}\"b\"\"c\"\"d\"");
-    QTest::newRow("ansicpg1251") << QByteArray(
-        "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}")
-                                 << QStringLiteral("\"Привет\"");
-    QTest::newRow("fcharset204 beats a wrong ansicpg1252")
-        << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset204 Arial;}}"
-                      "\\f0 \\'c4\\'ee\\'ec}")
-        << QStringLiteral("{font=Arial}\"Дом\"");
-    QTest::newRow("fcharset0 is Western whatever ansicpg says")
-        << QByteArray("{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset0 Arial;}}"
-                      "\\f0 M\\'fcnchen}")
-        << QStringLiteral("{font=Arial}\"München\"");
-    QTest::newRow("fcharset1 uses the document code page")
-        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset1 Arial;}}"
-                      "\\f0 \\'c4\\'ee\\'ec}")
-        << QStringLiteral("{font=Arial}\"Дом\"");
-    QTest::newRow("cpg beats fcharset")
-        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset0\\cpg1251 A;}}\\f0 \\'c4}")
-        << QStringLiteral("{font=A}\"Д\"");
-    QTest::newRow("cpg65001 is UTF-8")
-        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset128\\cpg65001 A;}}\\f0 \\'e4\\'b8\\'ad}")
-        << QStringLiteral("{font=A}\"中\"");
-    QTest::newRow("font name suffix Cyr")
-        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial Cyr;}}\\f0 \\'c4}")
-        << QStringLiteral("{font=Arial Cyr}\"Д\"");
-    QTest::newRow("two fonts two code pages")
-        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset204 A;}{\\f1\\fcharset161 B;}}"
-                      "\\f0\\'c4\\f1\\'c4}")
-        << QStringLiteral("{font=A}\"Д\"{font=B}\"Δ\"");
     QTest::newRow("unicode with fallback skipped")
         << QByteArray("{\\rtf1\\u1044?\\u1086?\\u-1?x}") << QStringLiteral("\"До\\ufffdx\"");
     QTest::newRow("uc2 skips two, hex counts as one")
@@ -240,8 +98,13 @@ void TestRtfReader::reader_data()
         << QByteArray("{\\rtf1\\uc0\\u1044 x}") << QStringLiteral("\"Дx\"");
     QTest::newRow("uc is per group")
         << QByteArray("{\\rtf1{\\uc2 a}\\u1044?b}") << QStringLiteral("\"aДb\"");
-    QTest::newRow("skip stops at a brace")
+    QTest::newRow("skip stops at an opening brace")
         << QByteArray("{\\rtf1\\uc3\\u1044{x}y}") << QStringLiteral("\"Дxy\"");
+    QTest::newRow("skip stops at a closing brace")
+        << QByteArray("{\\rtf1{\\uc1\\u1092}x}") << QStringLiteral("\"фx\"");
+    QTest::newRow("skip stops at a closing brace inside hex")
+        << QByteArray("{\\rtf1\\ansicpg1251{\\uc3\\u1092\\'3f}\\'c4\\'e0}")
+        << QStringLiteral("\"фДа\"");
     QTest::newRow("skip counts a control word as one")
         << QByteArray("{\\rtf1\\uc2\\u1044\\b\\'3fx}") << QStringLiteral("\"Дx\"");
     QTest::newRow("surrogate pair joined")
@@ -331,15 +194,6 @@ void TestRtfReader::destinations()
     QCOMPARE(recorded(rtf), expected);
 }
 
-// The same converters serve every document: what one leaves behind must not show in the next.
-void TestRtfReader::decodingLeavesNothingBehind()
-{
-    QCOMPARE(recorded("{\\rtf1{\\fonttbl{\\f0\\fcharset128 M;}}\\f0 a\\'82}"),
-             QStringLiteral("{font=M}\"a\\ufffd\""));
-    QCOMPARE(recorded("{\\rtf1{\\fonttbl{\\f0\\fcharset128 M;}}\\f0 \\'83\\'41}"),
-             QStringLiteral("{font=M}\"ア\""));
-}
-
 void TestRtfReader::notRtfLeavesDocumentAlone()
 {
     QTextDocument doc;
@@ -381,14 +235,6 @@ void TestRtfReader::documentFormats()
     QCOMPARE(first.next().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
 }
 
-QString plainText(const QByteArray &rtf)
-{
-    QTextDocument doc;
-    if (!Rtf::read(rtf, doc))
-        return QStringLiteral("<not rtf>");
-    return doc.toPlainText();
-}
-
 void TestRtfReader::hostile_data()
 {
     QTest::addColumn<QByteArray>("rtf");
@@ -409,8 +255,6 @@ void TestRtfReader::hostile_data()
         << QByteArray("{\\rtf1\\ansicpg1251 abc\\'e") << QStringLiteral("abc");
     QTest::newRow("truncated inside a group")
         << QByteArray("{\\rtf1 a{\\i b") << QStringLiteral("ab");
-    QTest::newRow("truncated inside a picture")
-        << QByteArray("{\\rtf1 a{\\pict\\pngblip 89504e47") << QStringLiteral("a");
     QTest::newRow("truncated inside the font table")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 Ari") << QString();
     QTest::newRow("100000-letter control word")
@@ -429,35 +273,13 @@ void TestRtfReader::hostile_data()
         << QByteArray("{\\rtf1 a\\bin b\\bin-7 c{\\*\\x\\bin4 }}}}}d\\bin2147483647 xyz")
         << QStringLiteral("abcd");
     QTest::newRow("bad hex") << QByteArray("{\\rtf1 a\\'zz\\'4g\\'}") << QStringLiteral("azzg");
-    QTest::newRow("40000-font table") << QByteArray("{\\rtf1{\\fonttbl" + [] {
-        QByteArray t;
-        for (int i = 0; i < 40000; ++i)
-            t += "{\\f" + QByteArray::number(i) + "\\fcharset204 F" + QByteArray::number(i) + ";}";
-        return t;
-    }() + "}\\f3\\'c4\\f39999\\'c4}") << QStringLiteral("ДÄ");
-    QTest::newRow("font of no table")
-        << QByteArray("{\\rtf1\\ansicpg1251\\f12\\'c4}") << QStringLiteral("Д");
-    QTest::newRow("charset and code page nonsense")
-        << QByteArray("{\\rtf1\\ansicpg99999{\\fonttbl{\\f0\\fcharset999\\cpg-3 X;}"
-                      "{\\f1\\cpg77777 Y;}}\\f0\\'c4\\f1\\'c4\\ansicpg-1\\'c4}")
-        << QStringLiteral("ÄÄÄ");
     QTest::newRow("list override count without levels")
         << QByteArray("{\\rtf1{\\*\\listoverridetable{\\listoverride\\listid1"
                       "\\listoverridecount25\\ls1}}\\ls1 a}")
         << QStringLiteral("a");
-    QTest::newRow("itap two billion")
-        << QByteArray("{\\rtf1\\intbl\\itap2000000000 a\\nestcell\\nestrow b\\cell\\row}")
-        << QStringLiteral("a\nb");
-    QTest::newRow("cell and row outside a table")
-        << QByteArray("{\\rtf1 a\\cell b\\row c}") << QStringLiteral("a\tb\nc");
-    QTest::newRow("10000 cellx") << QByteArray("{\\rtf1\\trowd" + repeated("\\cellx100", 10000)
-                                               + "\\intbl a\\cell\\row}")
-                                 << QStringLiteral("a");
     QTest::newRow("100000-entry colour table") << QByteArray(
         "{\\rtf1{\\colortbl" + repeated("\\red1\\green2\\blue3;", 100000) + "}\\cf99999 a}")
                                                << QStringLiteral("a");
-    QTest::newRow("odd-length picture")
-        << QByteArray("{\\rtf1 a{\\pict\\pngblip 89504e470}b}") << QStringLiteral("ab");
     QTest::newRow("fields nested 1000 deep") << QByteArray(
         "{\\rtf1 " + repeated("{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt r", 1000)
         + repeated("}}", 1000) + "}") << QString(1000, u'r');
@@ -480,59 +302,7 @@ void TestRtfReader::hostile()
 {
     QFETCH(QByteArray, rtf);
     QFETCH(QString, expected);
-    QString text = plainText(rtf);
-    text.remove(QChar(0x200B)); // break opportunities the document adds to endless words
-    text.replace(QRegularExpression(QStringLiteral("\\n+")), QStringLiteral("\n"));
-    if (text.startsWith(u'\n'))
-        text.remove(0, 1);
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    QCOMPARE(text, expected);
-}
-
-// A 4 x 4 red PNG, as a picture group's data.
-static QByteArray redSquarePng()
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    return image.save(&buffer, "PNG") ? png : QByteArray();
-}
-
-void TestRtfReader::hugePictureDropped()
-{
-    // A real PNG followed by padding, which PNG readers ignore: shown while the picture is
-    // small, dropped once it is 50 MB of hex, more picture data than is kept. The text stays.
-    const QByteArray png = redSquarePng();
-    QVERIFY(!png.isEmpty());
-    for (const qsizetype padding : {qsizetype(1024), qsizetype(50) * 1024 * 1024}) {
-        QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip " + png.toHex();
-        rtf += QByteArray(padding, '0');
-        rtf += "}b}";
-        QTextDocument doc;
-        QVERIFY(Rtf::read(rtf, doc));
-        const QString expected =
-            padding < 1024 * 1024
-                ? QStringLiteral("P \"a\" [image 4x4 px shown 60x60 twips] \"b\"\n")
-                : QStringLiteral("P \"ab\"\n");
-        QCOMPARE(RtfDump::document(doc), expected);
-    }
-}
-
-void TestRtfReader::hexEscapesAreNotPictureData()
-{
-    const QByteArray png = redSquarePng();
-    QVERIFY(!png.isEmpty());
-    const QByteArray hex = png.toHex();
-    // A run of escapes in the middle of the hex, and a lone one: neither is picture data.
-    const QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip " + hex.first(10) + "\\'ff\\'ff\\'ff"
-                           + hex.sliced(10, 10) + "\\'ff" + hex.sliced(20) + "}b}";
-    QTextDocument doc;
-    QVERIFY(Rtf::read(rtf, doc));
-    QCOMPARE(RtfDump::document(doc),
-             QStringLiteral("P \"a\" [image 4x4 px shown 60x60 twips] \"b\"\n"));
+    QCOMPARE(squeezedText(rtf), expected);
 }
 
 // Qt lays out a stretch it cannot break in quadratic time (a 1.5-million-letter word took
@@ -550,61 +320,6 @@ void TestRtfReader::endlessWordGetsBreaks()
     QCOMPARE(text, expected);
     doc.setTextWidth(600);
     QVERIFY(doc.documentLayout()->documentSize().height() > 0);
-}
-
-// Past 65536 cells a table stops growing (Qt spends about 500 bytes a cell); the rest of it
-// goes into its last cell, and no text is lost.
-void TestRtfReader::hugeTableKeepsItsText()
-{
-    const QByteArray rtf = "{\\rtf1\\trowd\\cellx500\\cellx1000"
-                           + repeated("\\pard\\intbl x\\cell y\\cell\\row", 40000) + "\\pard end}";
-    QTextDocument doc;
-    QVERIFY(Rtf::read(rtf, doc));
-    const QList<QTextFrame *> frames = doc.rootFrame()->childFrames();
-    QCOMPARE(frames.size(), 1);
-    const auto *table = qobject_cast<QTextTable *>(frames.first());
-    QVERIFY(table);
-    QCOMPARE(table->columns(), 2);
-    QCOMPARE(table->rows(), 32768 + 1); // the last row holds what is past the limit
-    const QString text = doc.toPlainText();
-    QCOMPARE(text.count(u'x'), 40000);
-    QCOMPARE(text.count(u'y'), 40000);
-    QVERIFY(text.endsWith(u"end"));
-}
-
-void TestRtfReader::pictures_data()
-{
-    QTest::addColumn<QByteArray>("format");
-    QTest::addColumn<QByteArray>("blip");
-    QTest::addColumn<bool>("binary");
-    QTest::newRow("png as hex") << QByteArray("PNG") << QByteArray("\\pngblip") << false;
-    QTest::newRow("jpeg as hex") << QByteArray("JPEG") << QByteArray("\\jpegblip") << false;
-    QTest::newRow("png as bin") << QByteArray("PNG") << QByteArray("\\pngblip") << true;
-    QTest::newRow("jpeg as bin") << QByteArray("JPEG") << QByteArray("\\jpegblip") << true;
-}
-
-// A picture is shown at its goal size, whether its bytes come as hex or as \bin.
-void TestRtfReader::pictures()
-{
-    QFETCH(QByteArray, format);
-    QFETCH(QByteArray, blip);
-    QFETCH(bool, binary);
-    QImage image(30, 20, QImage::Format_RGB32);
-    image.fill(QColor(10, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(image.save(&buffer, format.constData()));
-    QByteArray rtf = "{\\rtf1 a{\\pict" + blip + "\\picw30\\pich20\\picwgoal900\\pichgoal600";
-    if (binary)
-        rtf += "\\bin" + QByteArray::number(bytes.size()) + " " + bytes;
-    else
-        rtf += " " + bytes.toHex();
-    rtf += "}b}";
-    QTextDocument doc;
-    QVERIFY(Rtf::read(rtf, doc));
-    QCOMPARE(RtfDump::document(doc),
-             QStringLiteral("P \"a\" [image 30x20 px shown 900x600 twips] \"b\"\n"));
 }
 
 void TestRtfReader::golden_data()

@@ -1,6 +1,7 @@
-// The tokenizer against a plain byte-at-a-time one (support/referencetokenizer.h): the same
-// tokens, with the same positions, on the data set, the fixtures, inputs built around the places
-// where the fast paths begin and end, and random damage to all of them.
+// The tokenizer: the tokens of small inputs, and against a plain byte-at-a-time one
+// (support/referencetokenizer.h): the same tokens, with the same positions, on the data set, the
+// fixtures, inputs built around the places where the fast paths begin and end, and random damage
+// to all of them.
 // BRUMVEL_TOKENIZER_DIRS (directories, ':' between them) adds every *.rtf under them.
 
 #include "support/referencetokenizer.h"
@@ -28,6 +29,50 @@ QString describe(const Rtf::Token &t, qsizetype position)
         .arg(QString::fromLatin1(t.word))
         .arg(QString::fromLatin1(t.data.toByteArray().toHex()))
         .arg(position);
+}
+
+// The tokens of the input, one word each.
+QString tokens(const QByteArray &input)
+{
+    Rtf::Tokenizer t(input);
+    QStringList out;
+    for (;;) {
+        const Rtf::Token k = t.next();
+        switch (k.type) {
+        case Rtf::Token::End:
+            return out.join(u' ');
+        case Rtf::Token::GroupOpen:
+            out << QStringLiteral("{");
+            break;
+        case Rtf::Token::GroupClose:
+            out << QStringLiteral("}");
+            break;
+        case Rtf::Token::ControlWord:
+            out << u'\\' + QString::fromLatin1(k.word)
+                       + (k.hasParam ? QString::number(k.param) : QString());
+            break;
+        case Rtf::Token::ControlSymbol:
+            out << u"\\" + QChar(QLatin1Char(k.symbol));
+            break;
+        case Rtf::Token::HexByte:
+            out << QStringLiteral("x%1").arg(k.byte, 2, 16, QChar(u'0'));
+            break;
+        case Rtf::Token::HexRun:
+            out << QStringLiteral("hex(%1)").arg(QString::fromLatin1(k.data.toByteArray().toHex()));
+            break;
+        case Rtf::Token::Text:
+            out << u'"' + QString::fromLatin1(k.data) + u'"';
+            break;
+        case Rtf::Token::Binary:
+            out << QStringLiteral("bin(%1)").arg(QString::fromLatin1(k.data.toByteArray().toHex()));
+            break;
+        }
+    }
+}
+
+QByteArray repeated(const char *piece, int times)
+{
+    return QByteArray(piece).repeated(times);
 }
 
 bool same(const Rtf::Token &a, const Rtf::Token &b)
@@ -129,12 +174,61 @@ class TestRtfTokenizer : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void tokens_data();
+    void tokens();
     void sameTokens_data();
     void sameTokens();
     void sameTokensEveryCut_data();
     void sameTokensEveryCut();
     void sameTokensDamaged();
 };
+
+void TestRtfTokenizer::tokens_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("word, param, delimiter space eaten")
+        << QByteArray("{\\b1 x\\fs-24y}") << QStringLiteral("{ \\b1 \"x\" \\fs-24 \"y\" }");
+    QTest::newRow("symbols and hex")
+        << QByteArray("\\~\\'e9\\'E9\\{\\'e9") << QStringLiteral("\\~ hex(e9e9) \\{ xe9");
+    QTest::newRow("hex escapes in a row are one run")
+        << QByteArray("\\'cf\\'F0\\'e8x\\'c4\\'c4")
+        << QStringLiteral("hex(cff0e8) \"x\" hex(c4c4)");
+    QTest::newRow("a run stops before a malformed escape")
+        << QByteArray("\\'c4\\'c4\\'a\\'c4\\'e\\'zz\\'c4\\'c4\\'")
+        << QStringLiteral("hex(c4c4) x0a xc4 x0e \"zz\" hex(c4c4)");
+    QTest::newRow("a long run is cut in pieces")
+        << repeated("\\'41", 300)
+        << QStringLiteral("hex(%1) hex(%2)")
+               .arg(QStringLiteral("41").repeated(256), QStringLiteral("41").repeated(44));
+    QTest::newRow("newlines are not text")
+        << QByteArray("ab\r\ncd") << QStringLiteral("\"ab\" \"cd\"");
+    QTest::newRow("backslash newline is par")
+        << QByteArray("a\\\nb") << QStringLiteral("\"a\" \\par \"b\"");
+    QTest::newRow("bin payload may hold braces")
+        << QByteArray("\\bin3 {}\\x") << QStringLiteral("bin(7b7d5c) \"x\"");
+    QTest::newRow("bin longer than the data")
+        << QByteArray("\\bin99 ab") << QStringLiteral("bin(6162)");
+    QTest::newRow("bin negative or missing")
+        << QByteArray("\\bin-5 a\\bin b") << QStringLiteral("bin() \"a\" bin() \"b\"");
+    QTest::newRow("truncated after backslash") << QByteArray("ab\\") << QStringLiteral("\"ab\"");
+    QTest::newRow("truncated hex") << QByteArray("\\'a") << QStringLiteral("x0a");
+    QTest::newRow("bad hex dropped") << QByteArray("\\'zz") << QStringLiteral("\"zz\"");
+    QTest::newRow("20-digit parameter saturates")
+        << QByteArray("\\fs12345678901234567890 x") << QStringLiteral("\\fs2147483647 \"x\"");
+    QTest::newRow("overlong word has no name")
+        << QByteArray("\\" + QByteArray(100000, 'b') + " x") << QStringLiteral("\\ \"x\"");
+    QTest::newRow("minus without digits is text")
+        << QByteArray("\\li-x") << QStringLiteral("\\li \"-x\"");
+}
+
+void TestRtfTokenizer::tokens()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, expected);
+    QCOMPARE(::tokens(input), expected);
+}
 
 void TestRtfTokenizer::sameTokens_data()
 {
