@@ -207,12 +207,10 @@ QString Codepages::decode(int codepage, QByteArrayView bytes)
         return out;
     }
     // A fresh decoder for each piece: resetState() does not clear what an ICU converter holds
-    // of a cut-off character, which then leaked into the next document read.
+    // of a cut-off character, which then leaked into the next document read. A lead byte with
+    // no trail at the piece's end gives what the converter gives for it: nothing.
     QStringDecoder d(cv->name.constData(), QStringConverter::Flag::Stateless);
-    QString out = d.decode(bytes);
-    if (d.hasError() && !out.endsWith(QChar(QChar::ReplacementCharacter)))
-        out.append(QChar(QChar::ReplacementCharacter)); // a lead byte with no trail
-    return out;
+    return d.decode(bytes);
 }
 
 char16_t symbolChar(int codepage, unsigned char byte)

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void choice_data();
     void choice();
     void decodingLeavesNothingBehind();
+    void truncatedDoubleByte_data();
+    void truncatedDoubleByte();
     void hostile_data();
     void hostile();
 };
@@ -148,8 +150,8 @@ void TestRtfCodepage::fallsBackToWestern()
     Codepages codepages;
     QCOMPARE(codepages.decode(12345, "\x80\xe9"), QStringLiteral("€é"));
     QCOMPARE(codepages.decode(0, "\xc4"), QStringLiteral("Ä"));
-    // A lead byte with nothing after it is a replacement, not a lost letter.
-    QCOMPARE(codepages.decode(932, "a\x82"), QStringLiteral("a\uFFFD"));
+    // A lead byte with nothing after it gives what the converter gives for it: nothing.
+    QCOMPARE(codepages.decode(932, "a\x82"), QStringLiteral("a"));
 }
 
 void TestRtfCodepage::fontNameSuffix_data()
@@ -273,9 +275,42 @@ void TestRtfCodepage::choice()
 void TestRtfCodepage::decodingLeavesNothingBehind()
 {
     QCOMPARE(recorded("{\\rtf1{\\fonttbl{\\f0\\fcharset128 M;}}\\f0 a\\'82}"),
-             QStringLiteral("{font=M}\"a\\ufffd\""));
+             QStringLiteral("{font=M}\"a\""));
     QCOMPARE(recorded("{\\rtf1{\\fonttbl{\\f0\\fcharset128 M;}}\\f0 \\'83\\'41}"),
              QStringLiteral("{font=M}\"ア\""));
+}
+
+void TestRtfCodepage::truncatedDoubleByte_data()
+{
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("lead");
+    QTest::addColumn<QByteArray>("character"); // a whole one, and what it decodes to
+    QTest::addColumn<QString>("decoded");
+    QTest::newRow("932") << QByteArray("128") << QByteArray("\\'82") << QByteArray("\\'82\\'a0")
+                         << QStringLiteral("あ");
+    QTest::newRow("936") << QByteArray("134") << QByteArray("\\'b0") << QByteArray("\\'b0\\'a1")
+                         << QStringLiteral("啊");
+    QTest::newRow("949") << QByteArray("129") << QByteArray("\\'b0") << QByteArray("\\'b0\\'a1")
+                         << QStringLiteral("가");
+    QTest::newRow("950") << QByteArray("136") << QByteArray("\\'a4") << QByteArray("\\'a4\\'40")
+                         << QStringLiteral("一");
+}
+
+// A lead byte whose trail never comes gives what the code page's converter gives for a cut-off
+// character, nothing, wherever its run ends; the next run is read whole.
+void TestRtfCodepage::truncatedDoubleByte()
+{
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, lead);
+    QFETCH(QByteArray, character);
+    QFETCH(QString, decoded);
+    const QByteArray head = "{\\rtf1{\\fonttbl{\\f0\\fcharset" + charset + " M;}}\\f0 ";
+    QCOMPARE(recorded(head + "a" + lead + "\\par " + character + "}"),
+             u"{font=M}\"a\"|\n{font=M}\"" + decoded + u'"');
+    QCOMPARE(recorded(head + "{a" + lead + "}" + character + "}"), u"{font=M}\"a" + decoded + u'"');
+    QCOMPARE(recorded(head + "a" + lead + "{\\b " + character + "}}"),
+             u"{font=M}\"a\"{font=M b}\"" + decoded + u'"');
+    QCOMPARE(recorded(head + character + lead + "}"), u"{font=M}\"" + decoded + u'"');
 }
 
 void TestRtfCodepage::hostile_data()
