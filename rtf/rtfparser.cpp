@@ -456,6 +456,7 @@ void Parser::reportAfterEnd()
 
 bool parse(QByteArrayView data, Sink &sink)
 {
+    data = withoutByteOrderMark(data);
     if (!data.startsWith("{\\rtf"))
         return false;
     Parser parser(data, sink);
@@ -464,7 +465,7 @@ bool parse(QByteArrayView data, Sink &sink)
 }
 
 StepParser::StepParser(QByteArrayView data, Sink &sink)
-    : m_parser(std::make_unique<Parser>(data, sink))
+    : m_parser(std::make_unique<Parser>(withoutByteOrderMark(data), sink))
 {
 }
 

@@ -25,6 +25,13 @@ namespace Rtf {
 class Sink;
 struct ControlWord;
 
+// The document without the UTF-8 byte-order mark some editors put before "{\\rtf"; word
+// processors read such a file as RTF.
+inline QByteArrayView withoutByteOrderMark(QByteArrayView data)
+{
+    return data.startsWith("\xEF\xBB\xBF") ? data.sliced(3) : data;
+}
+
 class Parser
 {
 public:
@@ -131,7 +138,8 @@ private:
 };
 
 // parse() a piece at a time, for documents too long to read before showing any of them. The
-// caller has checked that data is RTF, and keeps it alive.
+// caller has checked that data is RTF, and keeps it alive; positions count from after a
+// byte-order mark.
 class StepParser
 {
 public:

@@ -10,7 +10,7 @@ namespace Rtf {
 
 bool isRtf(QByteArrayView data)
 {
-    return data.startsWith("{\\rtf");
+    return withoutByteOrderMark(data).startsWith("{\\rtf");
 }
 
 bool read(QByteArrayView data, QTextDocument &doc)

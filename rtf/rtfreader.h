@@ -12,7 +12,7 @@ namespace Rtf {
 
 class Sink;
 
-// True when the bytes start an RTF document ("{\rtf").
+// True when the bytes start an RTF document ("{\rtf", perhaps after a UTF-8 byte-order mark).
 bool isRtf(QByteArrayView data);
 
 // Reads the RTF document in data and feeds sink. Returns false (and feeds nothing) when data is

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void destinations_data();
     void destinations();
     void notRtfLeavesDocumentAlone();
+    void byteOrderMark();
     void defaultFontKept();
     void documentFormats();
     void hostile_data();
@@ -200,10 +201,23 @@ void TestRtfReader::notRtfLeavesDocumentAlone()
     doc.setPlainText(QStringLiteral("old"));
     QVERIFY(!Rtf::read("plain {\\rtf1 x}", doc));
     QVERIFY(!Rtf::read("", doc));
-    QVERIFY(!Rtf::isRtf("\xEF\xBB\xBF{\\rtf1 x}"));
     QCOMPARE(doc.toPlainText(), QStringLiteral("old"));
     QVERIFY(Rtf::read("{\\rtf1 new}", doc));
     QCOMPARE(doc.toPlainText(), QStringLiteral("new"));
+}
+
+// A UTF-8 byte-order mark before "{\\rtf" is skipped, whole or in steps; the text after it is
+// read as any RTF is.
+void TestRtfReader::byteOrderMark()
+{
+    const QByteArray rtf = "\xEF\xBB\xBF{\\rtf1\\ansi\\ansicpg1251 \\'c4\\'ee\\'ec{\\b x}}";
+    QVERIFY(Rtf::isRtf(rtf));
+    QCOMPARE(recorded(rtf), QStringLiteral("\"Дом\"{b}\"x\""));
+    QTextDocument stepped;
+    Rtf::SteppedRead reader(rtf, stepped);
+    while (!reader.step(3)) {
+    }
+    QCOMPARE(stepped.toPlainText(), QStringLiteral("Домx"));
 }
 
 void TestRtfReader::defaultFontKept()
@@ -289,8 +303,11 @@ void TestRtfReader::hostile_data()
                                  << QStringLiteral("ab");
     QTest::newRow("NULs and text after the end")
         << QByteArray("{\\rtf1 a\0b}\0\0tail", 15) << QStringLiteral("ab");
-    QTest::newRow("BOM before rtf")
-        << QByteArray("\xEF\xBB\xBF{\\rtf1 a}") << QStringLiteral("<not rtf>");
+    QTest::newRow("BOM before rtf") << QByteArray("\xEF\xBB\xBF{\\rtf1 a}") << QStringLiteral("a");
+    QTest::newRow("BOM before plain text")
+        << QByteArray("\xEF\xBB\xBFplain {\\rtf1 a}") << QStringLiteral("<not rtf>");
+    QTest::newRow("two BOMs") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{\\rtf1 a}")
+                              << QStringLiteral("<not rtf>");
     QTest::newRow("UTF-16 text") << QByteArray("\xFF\xFE{\0\\\0r\0t\0f\0", 12)
                                  << QStringLiteral("<not rtf>");
     QTest::newRow("empty") << QByteArray() << QStringLiteral("<not rtf>");

@@ -1,6 +1,6 @@
 #include "platform/exception.h"
-#include "rtf/rtfreader.h"
 #include "platform/trichedit.h"
+#include "rtf/rtfreader.h"
 #include "support/testsupport.h"
 #include "viewer/textpane.h"
 
@@ -67,6 +67,7 @@ private Q_SLOTS:
     void settings();
     void scrollBarsEnableWhenThereIsSomethingToScroll();
     void selectAndCopy();
+    void loadsRtf_data();
     void loadsRtf();
     void loadingTwiceShowsTheSameText();
     void unopenable_data();
@@ -140,10 +141,19 @@ void TestTextPane::selectAndCopy()
     QCOMPARE(pane.toPlainText(), QStringLiteral("one two"));
 }
 
+void TestTextPane::loadsRtf_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("as written") << kSong;
+    // Some editors save RTF with a UTF-8 byte-order mark; word processors still read it as RTF.
+    QTest::newRow("after a byte-order mark") << "\xEF\xBB\xBF" + kSong;
+}
+
 void TestTextPane::loadsRtf()
 {
+    QFETCH(QByteArray, bytes);
     ScratchCwd cwd;
-    cwd.write(QStringLiteral("data/text/1989brumvel/3.rtf"), kSong);
+    cwd.write(QStringLiteral("data/text/1989brumvel/3.rtf"), bytes);
     TRichEdit pane;
     QCOMPARE(loadError(pane, QStringLiteral("data/text/1989brumvel/3.rtf")), QString());
     QCOMPARE(pane.toPlainText(), QStringLiteral("Песня\nВторая"));
