@@ -19,6 +19,7 @@ private Q_SLOTS:
     void fullStop();
     void errorBox();
     void abortIsSilent();
+    void whatIsTheMessage();
     void commandErrorsReachTheBox_data();
     void commandErrorsReachTheBox();
     void loopGoesOnAfterAnError();
@@ -121,6 +122,21 @@ void TestApplication::abortIsSilent()
     });
     QVERIFY(returned);
     QVERIFY(!box.shown);
+}
+
+// Caught as any exception, an error still says what it is, in UTF-8.
+void TestApplication::whatIsTheMessage()
+{
+    const QString message = QStringLiteral("Cannot open file data/text/песни/1.rtf");
+    try {
+        throw Exception(message);
+    } catch (const std::exception &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), message);
+    }
+    const Exception original(message);
+    const Exception copy = original;
+    QCOMPARE(QByteArray(copy.what()), message.toUtf8());
+    QCOMPARE(QByteArray(EAbort().what()), QByteArray());
 }
 
 void TestApplication::commandErrorsReachTheBox_data()
