@@ -64,9 +64,4 @@ bool SteppedRead::step(qsizetype bytes)
     return d.complete;
 }
 
-bool SteppedRead::isComplete() const
-{
-    return m_impl->complete;
-}
-
 } // namespace Rtf

@@ -36,7 +36,6 @@ public:
 
     // Reads about `bytes` more of the input; true once the document is complete.
     bool step(qsizetype bytes);
-    bool isComplete() const;
 
 private:
     struct Impl;
