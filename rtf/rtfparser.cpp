@@ -234,6 +234,8 @@ void Parser::handleSymbol(char symbol)
 void Parser::handleText(QByteArrayView bytes)
 {
     if (bytes.data() == m_groupBody && lostStar(bytes)) {
+        m_report.say(Report::LostStar,
+                     u"a group starts with \"*\" and a word: read as \\*, its backslash lost");
         m_ignorable = true; // "{*\\word": a \\* that lost its backslash
         return;
     }

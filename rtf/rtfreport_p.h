@@ -42,6 +42,7 @@ public:
         PictureUnreadable,
         // repairs
         LongWord,
+        LostStar,
         UnknownCodepage,
         StyleChain,
         CellOutsideTable,

@@ -146,6 +146,9 @@ void TestRtfReport::messages_data()
     QTest::newRow("indent") << QByteArray("{\\rtf1\\li99999999 a}")
                             << QStringList{u"a length of 99999999 twips is out of range; 2000000 "
                                            u"is used"_qs};
+    QTest::newRow("a star that lost its backslash")
+        << QByteArray("{\\rtf1 a{*\\keyword 2450}b}")
+        << QStringList{u"a group starts with \"*\" and a word: read as \\*, its backslash lost"_qs};
     QTest::newRow("a control word too long")
         << QByteArray("{\\rtf1 a\\" + QByteArray(100, 'q') + " b}")
         << QStringList{u"a control word too long to be one is ignored"_qs};
