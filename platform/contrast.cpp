@@ -8,6 +8,11 @@ namespace {
 
 // Halving the lightness interval this often leaves it under 1/65536 wide, finer than 8-bit colour.
 constexpr int kSearchSteps = 16;
+// Rounded to 8 bits a channel the colour may fall just short: this fine a step of lightness, and
+// at most this many, mend that.
+constexpr int kRoundingSteps = 512;
+// On a background of this luminance white and black contrast alike (about 4.58:1).
+constexpr qreal kEvenLuminance = 0.179;
 
 qreal linear(qreal channel)
 {
@@ -74,11 +79,11 @@ QColor readable(const QColor &colour, const QColor &background, qreal minRatio)
     else if (lighter || darker)
         chosen = lighter ? *lighter : *darker;
     else // cannot happen: black or white always reaches 4.5, but a caller may ask for more
-        chosen = luminance(background) < 0.18 ? 1.0 : 0.0;
+        chosen = luminance(background) < kEvenLuminance ? 1.0 : 0.0;
     // Shown in 8 bits a channel, the colour may fall just short: step on until it holds.
-    const qreal step = (chosen >= lightness ? 1.0 : -1.0) / 512;
+    const qreal step = (chosen >= lightness ? 1.0 : -1.0) / kRoundingSteps;
     QColor result = eightBit(withLightness(hue, saturation, chosen, alpha));
-    for (int i = 0; i < 512 && ratio(result, background) < minRatio; ++i) {
+    for (int i = 0; i < kRoundingSteps && ratio(result, background) < minRatio; ++i) {
         chosen = std::clamp(chosen + step, 0.0, 1.0);
         result = eightBit(withLightness(hue, saturation, chosen, alpha));
     }
