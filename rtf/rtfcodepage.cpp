@@ -185,7 +185,7 @@ bool Codepages::isUsable(int codepage)
     return converter(codepage) != nullptr;
 }
 
-QString Codepages::decode(int codepage, QByteArrayView bytes)
+QString Codepages::decode(int codepage, QByteArrayView bytes, bool *undecodable)
 {
     if (codepage == kSymbol || codepage == kWingdings) {
         QString out(bytes.size(), Qt::Uninitialized);
@@ -210,7 +210,10 @@ QString Codepages::decode(int codepage, QByteArrayView bytes)
     // of a cut-off character, which then leaked into the next document read. A lead byte with
     // no trail at the piece's end gives what the converter gives for it: nothing.
     QStringDecoder d(cv->name.constData(), QStringConverter::Flag::Stateless);
-    return d.decode(bytes);
+    QString out = d.decode(bytes);
+    if (undecodable && d.hasError())
+        *undecodable = true;
+    return out;
 }
 
 char16_t symbolChar(int codepage, unsigned char byte)

@@ -31,8 +31,9 @@ public:
 
     // True when bytes in this code page can be decoded.
     bool isUsable(int codepage);
-    // Decodes bytes; an unknown code page falls back to Windows-1252.
-    QString decode(int codepage, QByteArrayView bytes);
+    // Decodes bytes; an unknown code page falls back to Windows-1252. *undecodable, when given,
+    // is set if a multi-byte code page's converter met bytes that are no character in it.
+    QString decode(int codepage, QByteArrayView bytes, bool *undecodable = nullptr);
 
 private:
     struct Converter

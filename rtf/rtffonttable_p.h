@@ -45,9 +45,9 @@ public:
         auto it = m_fonts.constFind(font >= 0 ? font : m_defaultFont);
         return it == m_fonts.constEnd() ? nullptr : &it.value().name;
     }
-    QString decode(int codepage, QByteArrayView bytes) const
+    QString decode(int codepage, QByteArrayView bytes, bool *undecodable = nullptr) const
     {
-        return m_codepages.decode(codepage, bytes);
+        return m_codepages.decode(codepage, bytes, undecodable);
     }
 
 private:

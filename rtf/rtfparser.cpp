@@ -317,9 +317,15 @@ void Parser::addBytes(QByteArrayView bytes)
 
 void Parser::decodeBytes()
 {
-    QString decoded =
-        m_fonts.decode(m_bytesCodepage, QByteArrayView(m_bytes.data(), qsizetype(m_bytes.size())));
+    bool undecodable = false;
+    QString decoded = m_fonts.decode(
+        m_bytesCodepage, QByteArrayView(m_bytes.data(), qsizetype(m_bytes.size())), &undecodable);
     m_bytes.clear();
+    if (undecodable)
+        m_report.say(Report::Undecodable,
+                     u"bytes that are no character in code page %1 (or a lead byte without its "
+                     u"trail) are dropped or shown as U+FFFD",
+                     m_bytesCodepage);
     if (m_highSurrogate)
         dropHighSurrogate();
     // NULs and other C0 controls (but tabs) are not text.

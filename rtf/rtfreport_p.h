@@ -51,6 +51,7 @@ public:
         PictureHexEscape,
         PictureOddDigits,
         BadUnicode,
+        Undecodable,
         LoneSurrogate,
         ControlCharacter,
         UnclosedGroups,

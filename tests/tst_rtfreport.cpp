@@ -130,6 +130,10 @@ void TestRtfReport::messages_data()
     QTest::newRow("control characters")
         << QByteArray("{\\rtf1 a\x01\x02 b}")
         << QStringList{u"control characters in the text are dropped"_qs};
+    QTest::newRow("a lead byte without its trail")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg932 a\\'82\\par}")
+        << QStringList{u"bytes that are no character in code page 932 (or a lead byte without its "
+                       u"trail) are dropped or shown as U+FFFD"_qs};
     QTest::newRow("unknown code page")
         << QByteArray("{\\rtf1\\ansi\\ansicpg99999 a}")
         << QStringList{u"\\ansicpg99999 is no code page this reader knows; it is ignored"_qs};
