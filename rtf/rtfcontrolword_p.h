@@ -40,6 +40,7 @@ enum class Op : unsigned char
     FontSize,
     Font,
     ForeColor,
+    UnderlineColor,
     BackColor,
     Plain,
     // paragraph formats

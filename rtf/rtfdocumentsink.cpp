@@ -46,11 +46,12 @@ QTextCharFormat DocumentSink::charFormat(const CharStyle &style)
         f.setFontItalic(true);
     if (style.strike)
         f.setFontStrikeOut(true);
+    // Qt draws no double or thick line: theirs is the nearest it has (the words say which).
     switch (style.underline) {
     case Underline::None:
         break;
     case Underline::Single:
-    case Underline::Double: // Qt draws no double line
+    case Underline::Double:
         f.setUnderlineStyle(QTextCharFormat::SingleUnderline);
         break;
     case Underline::Dotted:
@@ -61,6 +62,9 @@ QTextCharFormat DocumentSink::charFormat(const CharStyle &style)
         break;
     case Underline::DashDot:
         f.setUnderlineStyle(QTextCharFormat::DashDotLine);
+        break;
+    case Underline::DashDotDot:
+        f.setUnderlineStyle(QTextCharFormat::DashDotDotLine);
         break;
     case Underline::Wave:
         f.setUnderlineStyle(QTextCharFormat::WaveUnderline);
@@ -76,6 +80,8 @@ QTextCharFormat DocumentSink::charFormat(const CharStyle &style)
         f.setFontCapitalization(QFont::SmallCaps);
     if (style.foreground.isValid())
         f.setForeground(style.foreground);
+    if (style.underlineColor.isValid() && style.underline != Underline::None)
+        f.setUnderlineColor(style.underlineColor);
     if (style.background.isValid())
         f.setBackground(style.background);
     if (!style.link.isEmpty()) {

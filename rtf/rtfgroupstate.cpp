@@ -85,6 +85,9 @@ void CharProps::apply(const ControlWord &w, int param, bool hasParam, Report &re
     case Op::ForeColor:
         foreground = hasParam ? param : 0;
         break;
+    case Op::UnderlineColor:
+        underlineColor = hasParam ? param : 0;
+        break;
     case Op::BackColor:
         background = hasParam ? param : 0;
         break;

@@ -37,6 +37,7 @@ struct CharProps
     int font = -1;
     int halfPoints = 0;
     int foreground = -1;
+    int underlineColor = -1;
     int background = -1;
     int link = -1;
     bool bold = false;

@@ -387,6 +387,8 @@ CharStyle Parser::resolve(const CharProps &p) const
     c.caps = p.caps;
     if (const QColor *foreground = m_colors.color(p.foreground))
         c.foreground = *foreground;
+    if (const QColor *underline = m_colors.color(p.underlineColor))
+        c.underlineColor = *underline;
     if (const QColor *background = m_colors.color(p.background))
         c.background = *background;
     if (const QString *link = m_fields.link(p.link))

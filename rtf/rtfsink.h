@@ -23,6 +23,7 @@ enum class Underline : unsigned char
     Dotted,
     Dashed,
     DashDot,
+    DashDotDot,
     Wave
 };
 enum class VerticalAlign : unsigned char
@@ -56,9 +57,10 @@ struct CharStyle
     Underline underline = Underline::None;
     VerticalAlign vertical = VerticalAlign::Normal;
     Caps caps = Caps::None;
-    QColor foreground; // invalid: the default colour
-    QColor background; // invalid: none
-    QString link;      // a hyperlink target, shown but never followed
+    QColor foreground;     // invalid: the default colour
+    QColor underlineColor; // invalid: the text's colour
+    QColor background;     // invalid: none
+    QString link;          // a hyperlink target, shown but never followed
     bool operator==(const CharStyle &) const = default;
 };
 

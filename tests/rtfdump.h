@@ -73,6 +73,8 @@ inline QString charFormat(const QTextCharFormat &f)
         p << QStringLiteral("i");
     if (f.underlineStyle() != QTextCharFormat::NoUnderline)
         p << QStringLiteral("u%1").arg(int(f.underlineStyle()));
+    if (f.hasProperty(QTextFormat::TextUnderlineColor))
+        p << u"ulc=" + colour(f.underlineColor());
     if (f.fontStrikeOut())
         p << QStringLiteral("s");
     if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
@@ -221,6 +223,8 @@ public:
             p << QStringLiteral("i");
         if (s.underline != Rtf::Underline::None)
             p << QStringLiteral("u%1").arg(int(s.underline));
+        if (s.underlineColor.isValid())
+            p << u"ulc=" + colour(s.underlineColor);
         if (s.strike)
             p << QStringLiteral("s");
         if (s.vertical == Rtf::VerticalAlign::Super)

@@ -103,6 +103,7 @@ private Q_SLOTS:
     void textIsWhatThePaneHolds_data();
     void textIsWhatThePaneHolds();
     void dumpStartsFromThePaneFont();
+    void dumpSaysEveryUnderline();
     void errorsAreTheErrorBoxTexts_data();
     void errorsAreTheErrorBoxTexts();
     void verboseSaysWhatTheReaderDropped();
@@ -130,6 +131,8 @@ void TestDataTool::initTestCase()
                              "after\\par\\trowd\\cellx1000 last\\cell\\row}");
     write("long.rtf", longRtf());
     write("drops.rtf", kDrops);
+    write("underlines.rtf",
+          "{\\rtf1 {\\ul a}{\\uld b}{\\uldash c}{\\ulwave d}{\\uldb e}{\\ulth f}g}");
 
     m_form = new TForm1;
     m_form->show();
@@ -212,6 +215,21 @@ void TestDataTool::dumpStartsFromThePaneFont()
     QCOMPARE(run.value(QLatin1String("size")).toDouble(), pane.pixelSize() * 0.75);
     QCOMPARE(run.value(QLatin1String("bold")).toBool(), pane.bold());
     QCOMPARE(run.value(QLatin1String("italic")).toBool(), pane.italic());
+}
+
+// Dotted, dashed and wavy lines are underlines too, though the font's own flag is the single one.
+void TestDataTool::dumpSaysEveryUnderline()
+{
+    const ToolRun tool =
+        runTool({QStringLiteral("dump"), m_scratch.filePath(QStringLiteral("underlines.rtf"))});
+    QCOMPARE(tool.exitCode, 0);
+    const QJsonObject para = QJsonDocument::fromJson(tool.out.split('\n').first()).object();
+    QStringList underlined;
+    for (const QJsonValue run : para.value(QLatin1String("runs")).toArray()) {
+        if (run.toObject().value(QLatin1String("underline")).toBool())
+            underlined << run.toObject().value(QLatin1String("text")).toString();
+    }
+    QCOMPARE(underlined, (QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"ef"_qs}));
 }
 
 void TestDataTool::errorsAreTheErrorBoxTexts_data()

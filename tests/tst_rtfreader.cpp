@@ -37,6 +37,8 @@ private Q_SLOTS:
     void byteOrderMark();
     void defaultFontKept();
     void documentFormats();
+    void underlines_data();
+    void underlines();
     void hostile_data();
     void hostile();
     void endlessWordGetsBreaks();
@@ -247,6 +249,56 @@ void TestRtfReader::documentFormats()
     QCOMPARE(f.fontPointSize(), 15.0);
     QCOMPARE(f.foreground().color(), QColor(0, 128, 0));
     QCOMPARE(first.next().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+}
+
+void TestRtfReader::underlines_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<int>("style"); // QTextCharFormat::UnderlineStyle
+    const int single = QTextCharFormat::SingleUnderline;
+    const int dash = QTextCharFormat::DashUnderline;
+    const int dot = QTextCharFormat::DotLine;
+    const int dashDot = QTextCharFormat::DashDotLine;
+    const int dashDotDot = QTextCharFormat::DashDotDotLine;
+    const int wave = QTextCharFormat::WaveUnderline;
+    QTest::newRow("ul") << QByteArray("\\ul") << single;
+    QTest::newRow("ulw, words only: all of it") << QByteArray("\\ulw") << single;
+    QTest::newRow("uldb, double: one line") << QByteArray("\\uldb") << single;
+    QTest::newRow("ulth, thick: a line") << QByteArray("\\ulth") << single;
+    QTest::newRow("uld") << QByteArray("\\uld") << dot;
+    QTest::newRow("ulthd") << QByteArray("\\ulthd") << dot;
+    QTest::newRow("uldash") << QByteArray("\\uldash") << dash;
+    QTest::newRow("ulldash") << QByteArray("\\ulldash") << dash;
+    QTest::newRow("ulthdash") << QByteArray("\\ulthdash") << dash;
+    QTest::newRow("ulthldash") << QByteArray("\\ulthldash") << dash;
+    QTest::newRow("uldashd") << QByteArray("\\uldashd") << dashDot;
+    QTest::newRow("ulthdashd") << QByteArray("\\ulthdashd") << dashDot;
+    QTest::newRow("uldashdd") << QByteArray("\\uldashdd") << dashDotDot;
+    QTest::newRow("ulthdashdd") << QByteArray("\\ulthdashdd") << dashDotDot;
+    QTest::newRow("ulwave") << QByteArray("\\ulwave") << wave;
+    QTest::newRow("ulhwave") << QByteArray("\\ulhwave") << wave;
+    QTest::newRow("ululdbwave") << QByteArray("\\ululdbwave") << wave;
+}
+
+// Each kind of underline is drawn in the style Qt has for it, or the nearest; the kind ends at
+// \ulnone, at its own word with 0, and with its group.
+void TestRtfReader::underlines()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(int, style);
+    QTextDocument doc;
+    const QByteArray rtf = "{\\rtf1{\\colortbl;\\red200\\green0\\blue0;}a{" + word + "\\ulc1 b"
+                           + word + "0 c" + word + " d\\ulnone e}f}";
+    QVERIFY(Rtf::read(rtf, doc));
+    QStringList styles;
+    for (auto it = doc.begin().begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat f = it.fragment().charFormat();
+        styles << it.fragment().text() + u'=' + QString::number(f.underlineStyle());
+        if (it.fragment().text() == u"b")
+            QCOMPARE(f.underlineColor(), QColor(200, 0, 0));
+    }
+    QCOMPARE(styles, (QStringList{u"a=0"_qs, u"b=%1"_qs.arg(style), u"c=0"_qs,
+                                  u"d=%1"_qs.arg(style), u"ef=0"_qs}));
 }
 
 void TestRtfReader::hostile_data()

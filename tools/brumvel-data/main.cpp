@@ -120,7 +120,8 @@ QJsonObject runObject(const QTextCharFormat &format, const QFont &defaultFont, c
     run[QLatin1String("size")] = points;
     run[QLatin1String("bold")] = font.bold();
     run[QLatin1String("italic")] = font.italic();
-    run[QLatin1String("underline")] = font.underline();
+    // Any kind of underline: the font's own flag holds only the single line.
+    run[QLatin1String("underline")] = format.underlineStyle() != QTextCharFormat::NoUnderline;
     run[QLatin1String("strike")] = font.strikeOut();
     run[QLatin1String("color")] = format.foreground().style() == Qt::NoBrush
                                       ? QJsonValue(QJsonValue::Null)
