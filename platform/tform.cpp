@@ -19,10 +19,11 @@
 
 namespace {
 
-// How long a placed form waits for the window manager to tell the borders of its new state and
-// to carry out the placement; it answers within milliseconds, even on a loaded machine well
-// under this, and a later change is someone else's doing.
-constexpr int kFrameWaitMs = 2000;
+// How long a placed form waits at most for the window manager to tell the borders of its new
+// state and to carry out the placement. The wait ends as soon as the form stands where it
+// belongs with the borders told, so a later move is the user's own; this bound only matters for
+// a manager that never answers, and is long enough for one on a heavily loaded machine.
+constexpr int kFrameWaitMs = 10000;
 // How often a form is placed again within that time: enough for a manager that answers a
 // request with the borders of the state before, never a tug of war with one that refuses.
 constexpr int kMaxPlacements = 4;
@@ -80,8 +81,8 @@ QMargins borders(const QWidget *form)
 }
 
 // Runs its placement again whenever the window manager sets the form's _NET_FRAME_EXTENTS or
-// moves or sizes it (it may answer an early request late, with the borders it had then), until
-// it expires. The placement itself asks for nothing when the form is already where it belongs.
+// moves or sizes it (it may answer an early request late, with the borders it had then). Once
+// the borders were told and the form stands where it belongs, it is done.
 class FrameWatcher : public QObject, public QAbstractNativeEventFilter
 {
 public:
@@ -115,6 +116,7 @@ public:
         if (kind == XCB_PROPERTY_NOTIFY) {
             const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
             placeAgain = notify->window == m_window && notify->atom == m_atom;
+            m_bordersTold = m_bordersTold || placeAgain;
         } else if (kind == XCB_CONFIGURE_NOTIFY) {
             const auto *notify = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
             placeAgain = notify->window == m_window;
@@ -124,8 +126,12 @@ public:
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (m_form && isNormal(m_form) && m_placements < kMaxPlacements && m_place())
+                    if (!m_form || !isNormal(m_form) || m_placements >= kMaxPlacements)
+                        return;
+                    if (m_place())
                         ++m_placements;
+                    else if (m_bordersTold)
+                        deleteLater();
                 },
                 Qt::QueuedConnection);
         }
@@ -136,6 +142,7 @@ private:
     QPointer<QWidget> m_form;
     std::function<bool()> m_place;
     int m_placements = 0;
+    bool m_bordersTold = false;
     xcb_window_t m_window;
     xcb_atom_t m_atom = XCB_ATOM_NONE;
 };
