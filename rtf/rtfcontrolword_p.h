@@ -104,6 +104,9 @@ enum class Op : unsigned char
     // notes
     Footnote,
     FootnoteMark,
+    Endnote,
+    NoteFormat,
+    NoteStart,
 };
 
 // The part of the reader that applies a word.

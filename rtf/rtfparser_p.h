@@ -70,7 +70,8 @@ private:
     void applyText(const ControlWord &w, int param, bool hasParam);
     void applyField(const ControlWord &w);
     void applyTable(const ControlWord &w, int param);
-    void applyNote(const ControlWord &w);
+    void applyNote(const ControlWord &w, int param);
+    Notes::Kind nextNoteKind() const;
     void setDestination(Dest d)
     {
         // Pending text keeps its own format, so it need not be flushed here.

@@ -10,6 +10,8 @@
 namespace {
 // \ucN beyond this is nonsense; the skip would eat the document.
 constexpr int kMaxUnicodeSkip = 16;
+// Tokens looked at after a note's mark for the note's own group: writers put it right after.
+constexpr int kNoteLookahead = 32;
 } // namespace
 
 namespace Rtf {
@@ -82,7 +84,7 @@ void Parser::apply(const ControlWord &w, int param, bool hasParam)
         applyTable(w, param);
         break;
     case Room::Notes:
-        applyNote(w);
+        applyNote(w, param);
         break;
     }
 }
@@ -241,22 +243,63 @@ void Parser::applyTable(const ControlWord &w, int param)
     }
 }
 
-void Parser::applyNote(const ControlWord &w)
+void Parser::applyNote(const ControlWord &w, int param)
 {
     GroupState &s = st();
-    if (w.op == Op::Footnote) {
+    Notes &notes = m_out.notes();
+    switch (w.op) {
+    case Op::Footnote:
         if (s.dest != Dest::Text) {
             setDestination(Dest::Skip);
         } else if (!s.footnote) {
             flushText();
-            m_out.notes().begin();
+            notes.begin();
             s.footnote = true;
         }
-    } else if (w.op == Op::FootnoteMark && s.dest == Dest::Text) {
-        flushBytes();
-        for (QChar c : QString::number(m_out.notes().mark(s.footnote)))
-            addChar(c.unicode());
+        break;
+    case Op::Endnote:
+        if (s.footnote)
+            notes.endnote();
+        break;
+    case Op::FootnoteMark:
+        if (s.dest == Dest::Text) {
+            flushBytes();
+            const Notes::Kind next = s.footnote ? Notes::Footnote : nextNoteKind();
+            for (QChar c : notes.mark(s.footnote, next))
+                addChar(c.unicode());
+        }
+        break;
+    case Op::NoteFormat:
+        notes.setFormat(Notes::Kind(w.arg >> 4), Notes::Format(w.arg & 0xF));
+        break;
+    case Op::NoteStart:
+        notes.setStart(Notes::Kind(w.arg), param);
+        break;
+    default:
+        break;
     }
+}
+
+// The kind of the note a \chftn in the body stands for: the one whose group follows it, an
+// endnote when \ftnalt opens that group.
+Notes::Kind Parser::nextNoteKind() const
+{
+    Tokenizer ahead = m_tokens;
+    bool inNote = false;
+    for (int i = 0; i < kNoteLookahead; ++i) {
+        const Token t = ahead.next();
+        if (t.type == Token::End || (inNote && t.type != Token::ControlWord))
+            break;
+        if (t.type != Token::ControlWord)
+            continue;
+        if (const ControlWord *w = findControlWord(t.word)) {
+            if (w->op == Op::Footnote)
+                inNote = true;
+            else if (inNote && w->op == Op::Endnote)
+                return Notes::Endnote;
+        }
+    }
+    return Notes::Footnote;
 }
 
 void Parser::cellEnd(int level)
