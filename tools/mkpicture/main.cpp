@@ -88,16 +88,69 @@ QByteArray compressTo(const QImage &image, int target, int *quality)
     return compress(image, *quality, room);
 }
 
-// A Windows icon file holding one PNG per size, as Qt's icon reader takes it: every image
-// becomes one size of a QIcon.
+// A Windows icon file, as Qt's icon reader takes it: every image becomes one size of a QIcon.
+// The images are plain bitmaps, not PNG: the window icon is read while the window first opens,
+// and unpacking PNGs was most of its cost (2 ms of the songbook's start); the 16-colour design
+// size stays a 16-colour bitmap.
 QByteArray iconFile(const QList<QImage> &images)
 {
-    QList<QByteArray> pngs;
+    QList<QByteArray> bitmaps;
     for (const QImage &image : images) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        pngs.append(buffer.data());
+        QByteArray bits;
+        auto put16 = [&bits](quint16 v) { bits.append(char(v & 0xFF)).append(char(v >> 8)); };
+        auto put32 = [&](quint32 v) {
+            put16(quint16(v & 0xFFFF));
+            put16(quint16(v >> 16));
+        };
+        const int w = image.width();
+        const int h = image.height();
+        const bool indexed = image.format() == QImage::Format_Indexed8;
+        const int depth = indexed ? 4 : 32;
+        const int rowBytes = (w * depth + 31) / 32 * 4;
+        const int maskRowBytes = (w + 31) / 32 * 4;
+        put32(40); // BITMAPINFOHEADER
+        put32(quint32(w));
+        put32(quint32(2 * h)); // the colours and the mask below them
+        put16(1);
+        put16(quint16(depth));
+        put32(0); // no compression
+        put32(quint32((rowBytes + maskRowBytes) * h));
+        put32(0);
+        put32(0);
+        put32(indexed ? 16 : 0);
+        put32(0);
+        const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+        if (indexed) {
+            QList<QRgb> palette = image.colorTable();
+            palette.resize(16);
+            for (const QRgb c : std::as_const(palette))
+                put32(c & 0xFFFFFF); // blue, green, red, 0
+        }
+        for (int y = h - 1; y >= 0; --y) { // bottom row first
+            QByteArray row(rowBytes, '\0');
+            for (int x = 0; x < w; ++x) {
+                if (indexed) {
+                    const int index = image.pixelIndex(x, y) & 0xF;
+                    row[x / 2] = char(row[x / 2] | (x % 2 ? index : index << 4));
+                } else {
+                    const QRgb c = argb.pixel(x, y);
+                    row[4 * x] = char(qBlue(c));
+                    row[4 * x + 1] = char(qGreen(c));
+                    row[4 * x + 2] = char(qRed(c));
+                    row[4 * x + 3] = char(qAlpha(c));
+                }
+            }
+            bits += row;
+        }
+        for (int y = h - 1; y >= 0; --y) { // the mask: a set bit is transparent
+            QByteArray row(maskRowBytes, '\0');
+            for (int x = 0; x < w; ++x) {
+                if (qAlpha(argb.pixel(x, y)) == 0)
+                    row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+            }
+            bits += row;
+        }
+        bitmaps.append(bits);
     }
     QByteArray out;
     auto put16 = [&out](quint16 v) { out.append(char(v & 0xFF)).append(char(v >> 8)); };
@@ -118,12 +171,12 @@ QByteArray iconFile(const QList<QImage> &images)
         out.append(char(0));
         put16(1);                // colour planes
         put16(indexed ? 4 : 32); // bits per pixel
-        put32(quint32(pngs[i].size()));
+        put32(quint32(bitmaps[i].size()));
         put32(offset);
-        offset += quint32(pngs[i].size());
+        offset += quint32(bitmaps[i].size());
     }
-    for (const QByteArray &png : pngs)
-        out.append(png);
+    for (const QByteArray &bitmap : bitmaps)
+        out.append(bitmap);
     return out;
 }
 
