@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole suite headless: the normal build and its tests, a second
-# build with clang (both with warnings as errors), the same suite again under
+# Builds everything and runs the whole suite headless: the format check, the normal build and its
+# tests, a second build with clang (both with warnings as errors), the same suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers for a bounded time.
 # Exits non-zero on any failure.
 set -euo pipefail
@@ -9,6 +9,10 @@ scripts/deps.sh test
 
 jobs=${JOBS:-$(nproc)} # JOBS=N on a shared machine
 export QT_QPA_PLATFORM=offscreen
+
+# First, as it takes a second: files clang-format-14 would change, listed; nothing is changed.
+echo "== format"
+scripts/check-format.sh
 
 echo "== build"
 cmake -S . -B build -G Ninja -DBRUMVEL_WERROR=ON >/dev/null
