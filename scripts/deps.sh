@@ -13,7 +13,9 @@ test_pkgs=(clang clang-format-14 libclang-rt-14-dev libbenchmark-dev cups cups-d
            # the end-to-end tests: display servers, input, the accessibility tree, a screen reader
            openbox xdotool xclip x11-utils dbus-daemon dbus-bin at-spi2-core python3-gi
            gir1.2-atspi-2.0 python3-pyatspi python3-pil orca speech-dispatcher
-           speech-dispatcher-audio-plugins libao4 weston qt6-wayland)
+           speech-dispatcher-audio-plugins libao4 weston qt6-wayland
+           # a dark desktop style
+           adwaita-qt6)
 
 pkgs=("${run_pkgs[@]}")
 [ "${1:-run}" = test ] && pkgs+=("${test_pkgs[@]}")
