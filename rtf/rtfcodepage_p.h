@@ -15,9 +15,17 @@ namespace Rtf {
 class Codepages
 {
 public:
-    // Pseudo code pages for fonts that draw symbols instead of letters.
+    // Pseudo code pages for pi fonts, which draw pictures instead of letters: those whose
+    // pictures are known as characters, and the rest, shown as the private-use characters the
+    // fonts have their glyphs at.
     static constexpr int kSymbol = -2;
     static constexpr int kWingdings = -3;
+    static constexpr int kZapfDingbats = -4;
+    static constexpr int kPrivateUse = -5;
+    static constexpr bool isPi(int codepage)
+    {
+        return codepage <= kSymbol && codepage >= kPrivateUse;
+    }
 
     Codepages();
     ~Codepages();
@@ -28,6 +36,8 @@ public:
     static int fromCharset(int charset);
     // The code page an old font name suffix implies ("Arial Cyr"), or 0.
     static int fromFontName(QStringView name);
+    // The pseudo code page of a pi font known by its name, or 0 for any other name.
+    static int fromPiFontName(QStringView name);
 
     // True when bytes in this code page can be decoded.
     bool isUsable(int codepage);
@@ -47,7 +57,7 @@ private:
     static Converter *converter(int codepage);
 };
 
-// The character a symbol font shows for a byte (or a U+F0xx private-use code).
-char16_t symbolChar(int codepage, unsigned char byte);
+// The character a pi font shows for a byte (or a U+F0xx private-use code).
+char32_t symbolChar(int codepage, unsigned char byte);
 
 } // namespace Rtf

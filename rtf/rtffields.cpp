@@ -89,10 +89,8 @@ Fields::Symbol Fields::symbol(int field, const FontTable &fonts, int font)
             unicode = true;
     }
     char32_t c = char32_t(code);
-    if (fontName.startsWith(u"Wingdings", Qt::CaseInsensitive) && code < 256) {
-        c = symbolChar(Codepages::kWingdings, static_cast<unsigned char>(code));
-    } else if (fontName.compare(u"Symbol", Qt::CaseInsensitive) == 0 && code < 256) {
-        c = symbolChar(Codepages::kSymbol, static_cast<unsigned char>(code));
+    if (const int pi = Codepages::fromPiFontName(fontName); pi && code < 256) {
+        c = symbolChar(pi, static_cast<unsigned char>(code));
     } else if (!unicode && code < 256) {
         const char byte = char(code);
         const int cp = fonts.codepageOf(font);

@@ -122,9 +122,11 @@ int FontTable::codepageOf(const Font &f) const
         return f.codepage;
     if (f.charset >= 0) {
         const int cp = Codepages::fromCharset(f.charset);
-        if (cp == Codepages::kSymbol && f.name.startsWith(u"Wingdings", Qt::CaseInsensitive))
-            return Codepages::kWingdings;
-        if (cp == Codepages::kSymbol || (cp > 0 && m_codepages.isUsable(cp)))
+        if (cp == Codepages::kSymbol) {
+            const int pi = Codepages::fromPiFontName(f.name);
+            return pi ? pi : Codepages::kPrivateUse;
+        }
+        if (cp > 0 && m_codepages.isUsable(cp))
             return cp;
     }
     return m_documentCodepage;

@@ -343,7 +343,7 @@ void Parser::addChar(char32_t c)
     prepareText();
     flushBytes();
     const int cp = m_fonts.codepageOf(st().chr.font);
-    if ((cp == Codepages::kSymbol || cp == Codepages::kWingdings) && c >= 0xF020 && c <= 0xF0FF)
+    if (Codepages::isPi(cp) && c >= 0xF020 && c <= 0xF0FF)
         c = symbolChar(cp, static_cast<unsigned char>(c - 0xF000));
     if (c >= 0xD800 && c <= 0xDBFF) {
         if (m_highSurrogate)
@@ -370,7 +370,10 @@ void Parser::addChar(char32_t c)
         m_report.say(Report::BadUnicode, u"\\u%1 is not a character; U+FFFD is shown", c);
         c = 0xFFFD;
     }
-    m_text.append(QChar(char16_t(c)));
+    if (QChar::requiresSurrogates(c)) // a pi font's picture past the first plane
+        m_text.append(QChar(QChar::highSurrogate(c))).append(QChar(QChar::lowSurrogate(c)));
+    else
+        m_text.append(QChar(char16_t(c)));
 }
 
 CharStyle Parser::resolve(const CharProps &p) const

@@ -192,8 +192,24 @@ void TestRtfCodepage::symbolFonts_data()
     QTest::newRow("Symbol unmapped high") << int(Codepages::kSymbol) << 0x85 << 0x85;
     QTest::newRow("Wingdings bullet") << int(Codepages::kWingdings) << 0x6C << 0x25CF;
     QTest::newRow("Wingdings check") << int(Codepages::kWingdings) << 0xFC << 0x2714;
-    QTest::newRow("Wingdings low byte") << int(Codepages::kWingdings) << 0x41 << 0x41;
-    QTest::newRow("Wingdings private use") << int(Codepages::kWingdings) << 0xE0 << 0xF0E0;
+    QTest::newRow("Wingdings letter") << int(Codepages::kWingdings) << 0x41 << 0x270C;
+    QTest::newRow("Wingdings arrowhead bullet") << int(Codepages::kWingdings) << 0xD8 << 0x27A2;
+    QTest::newRow("Wingdings past the first plane")
+        << int(Codepages::kWingdings) << 0xE0 << 0x1F86A;
+    QTest::newRow("Wingdings space") << int(Codepages::kWingdings) << 0x20 << 0x20;
+    QTest::newRow("Wingdings nothing known") << int(Codepages::kWingdings) << 0xFF << 0xF0FF;
+    QTest::newRow("Zapf Dingbats florette") << int(Codepages::kZapfDingbats) << 0x61 << 0x2741;
+    QTest::newRow("Zapf Dingbats telephone") << int(Codepages::kZapfDingbats) << 0x25 << 0x260E;
+    QTest::newRow("Zapf Dingbats star") << int(Codepages::kZapfDingbats) << 0x48 << 0x2605;
+    QTest::newRow("Zapf Dingbats bracket") << int(Codepages::kZapfDingbats) << 0x80 << 0x2768;
+    QTest::newRow("Zapf Dingbats heart") << int(Codepages::kZapfDingbats) << 0xA4 << 0x2764;
+    QTest::newRow("Zapf Dingbats club") << int(Codepages::kZapfDingbats) << 0xA8 << 0x2663;
+    QTest::newRow("Zapf Dingbats circled one") << int(Codepages::kZapfDingbats) << 0xAC << 0x2460;
+    QTest::newRow("Zapf Dingbats negative one") << int(Codepages::kZapfDingbats) << 0xB6 << 0x2776;
+    QTest::newRow("Zapf Dingbats arrow") << int(Codepages::kZapfDingbats) << 0xD5 << 0x2192;
+    QTest::newRow("Zapf Dingbats last") << int(Codepages::kZapfDingbats) << 0xFE << 0x27BE;
+    QTest::newRow("Zapf Dingbats hole") << int(Codepages::kZapfDingbats) << 0xF0 << 0xF0F0;
+    QTest::newRow("a pi font of no known table") << int(Codepages::kPrivateUse) << 0x61 << 0xF061;
 }
 
 void TestRtfCodepage::symbolFonts()
@@ -204,7 +220,8 @@ void TestRtfCodepage::symbolFonts()
     QCOMPARE(int(Rtf::symbolChar(codepage, static_cast<unsigned char>(byte))), expected);
     Codepages codepages;
     const char c = char(byte);
-    QCOMPARE(codepages.decode(codepage, QByteArrayView(&c, 1)), QString(QChar(char16_t(expected))));
+    const char32_t ucs4 = char32_t(expected);
+    QCOMPARE(codepages.decode(codepage, QByteArrayView(&c, 1)), QString::fromUcs4(&ucs4, 1));
 }
 
 void TestRtfCodepage::choice_data()
@@ -262,6 +279,23 @@ void TestRtfCodepage::choice_data()
     QTest::newRow("Wingdings") << QByteArray(
         "{\\rtf1{\\fonttbl{\\f0\\fcharset2 Wingdings;}}\\f0 l\\u61692?}")
                                << QStringLiteral("{font=Wingdings}\"●✔\"");
+    QTest::newRow("Zapf Dingbats draws its own pictures, not Symbol's")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset2 Zapf Dingbats;}{\\f1\\fcharset2 "
+                      "Symbol;}}\\f0 a\\'a4\\u61537?\\f1 a}")
+        << QStringLiteral("{font=Zapf Dingbats}\"❁❤❁\"{font=Symbol}\"α\"");
+    QTest::newRow("Wingdings 2 is not Wingdings")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset2 Wingdings 2;}}\\f0 l}")
+        << QStringLiteral("{font=Wingdings 2}\"\uF06C\"");
+    QTest::newRow("a pi font of no known table keeps its private-use characters")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset2 Bullets Pro;}}\\f0 a b\\u61538?}")
+        << QStringLiteral("{font=Bullets Pro}\"\uF061 \uF062\uF062\"");
+    QTest::newRow("a picture past the first plane")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset2 Wingdings;}}\\f0 \\'e0\\u61664?}")
+        << QStringLiteral("{font=Wingdings}\"\\ud83e\\udc6a\\ud83e\\udc6a\"");
+    QTest::newRow("a SYMBOL field in Zapf Dingbats")
+        << QByteArray("{\\rtf1 {\\field{\\*\\fldinst SYMBOL 97 \\\\f \"Zapf Dingbats\"}"
+                      "{\\fldrslt a}}}")
+        << QStringLiteral("\"❁\"");
 }
 
 void TestRtfCodepage::choice()
