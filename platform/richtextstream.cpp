@@ -9,7 +9,7 @@
 bool readDocument(QByteArrayView bytes, StreamFormat format, QTextDocument &doc)
 {
     if (format == StreamFormat::PlainText) {
-        doc.setPlainText(decodePlainText(bytes));
+        Rtf::readPlainText(decodePlainText(bytes), doc);
         return true;
     }
     return Rtf::read(bytes, doc);

@@ -95,6 +95,8 @@ TRichEdit::TRichEdit(QWidget *parent)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setAcceptRichText(true);
     setUndoRedoEnabled(false);
+    // Lines break at word boundaries, and a word longer than the line wherever it must.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
@@ -151,7 +153,17 @@ void TRichEdit::changeEvent(QEvent *event)
 int TRichEdit::textLength() const
 {
     finishReading();
-    return document()->characterCount() - 1;
+    return pieces().toText(document()->characterCount() - 1);
+}
+
+const Rtf::ParagraphPieces &TRichEdit::pieces() const
+{
+    if (m_piecesSerial != m_documentSerial || m_piecesRevision != document()->revision()) {
+        m_pieces = Rtf::ParagraphPieces(*document());
+        m_piecesSerial = m_documentSerial;
+        m_piecesRevision = document()->revision();
+    }
+    return m_pieces;
 }
 
 bool TRichEdit::streamIn(QIODevice &device, StreamFormat format)
@@ -167,22 +179,25 @@ bool TRichEdit::streamIn(QByteArrayView bytes, StreamFormat format)
 
 bool TRichEdit::take(QByteArrayView bytes, QByteArray *owned, StreamFormat format)
 {
+    if (format == StreamFormat::RichText && !Rtf::isRtf(bytes))
+        return false;
     auto *doc = new QTextDocument(this);
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(font());
-    std::unique_ptr<Rtf::SteppedRead> rest;
-    if (format == StreamFormat::RichText && bytes.size() > kReadAtOnceBytes && Rtf::isRtf(bytes)) {
-        // A long text is shown from its first screen on; the rest follows from the event loop.
-        rest = std::make_unique<Rtf::SteppedRead>(owned ? std::move(*owned) : bytes.toByteArray(),
+    // Nothing is laid out before the pane gives the document its width.
+    doc->setPageSize(QSizeF(0, 0));
+    std::unique_ptr<Rtf::SteppedRead> read;
+    if (format == StreamFormat::RichText)
+        read = std::make_unique<Rtf::SteppedRead>(owned ? std::move(*owned) : bytes.toByteArray(),
                                                   *doc);
-        if (rest->step(kFirstStepBytes))
-            rest.reset();
-    } else if (!readDocument(bytes, format, *doc)) {
-        delete doc;
-        return false;
-    }
+    else
+        read = std::make_unique<Rtf::SteppedRead>(decodePlainText(bytes), *doc);
+    // A text is shown from its first step on; the rest follows from the event loop, a step at a
+    // time, each about as much work as the first.
+    if (read->step())
+        read.reset();
     replaceDocument(doc);
-    m_reading = std::move(rest);
+    m_reading = std::move(read);
     if (m_reading)
         m_readTimer.start();
     return true;
@@ -190,7 +205,7 @@ bool TRichEdit::take(QByteArrayView bytes, QByteArray *owned, StreamFormat forma
 
 void TRichEdit::readOn()
 {
-    if (!m_reading || m_reading->step(kStepBytes)) {
+    if (!m_reading || m_reading->step()) {
         m_reading.reset();
         m_readTimer.stop();
     }
@@ -200,7 +215,7 @@ void TRichEdit::finishReading() const
 {
     if (!m_reading)
         return;
-    m_reading->step(std::numeric_limits<qsizetype>::max());
+    m_reading->step(std::numeric_limits<qint64>::max());
     m_reading.reset();
     m_readTimer.stop();
 }
@@ -252,6 +267,7 @@ const TRichEdit::PrintLayout &TRichEdit::printLayout(QPaintDevice *target, qreal
     layout->doc.reset(document()->clone());
     QTextDocument &doc = *layout->doc;
     doc.setUndoRedoEnabled(false);
+    doc.setDefaultTextOption(document()->defaultTextOption());
     convertPixelFonts(doc, logicalDpiY());
     // Paper has the document's own lengths; Qt scales all but the side margins to the printer.
     scaleZoomedBlocks(doc, qreal(target->logicalDpiY()) / PaneZoom::layoutDpi());
@@ -323,10 +339,12 @@ int TRichEdit::formatRange(const FormatRange &range, bool render)
     if (!range.target)
         return -1;
     const int length = textLength();
-    const int end = range.cpMax < 0 ? length : std::min(range.cpMax, length);
-    const int from = std::clamp(range.cpMin, 0, length);
+    // Indexes in the text, laid out as positions in the document.
+    const Rtf::ParagraphPieces &map = pieces();
+    const int end = map.toDocument(range.cpMax < 0 ? length : std::min(range.cpMax, length));
+    const int from = map.toDocument(std::clamp(range.cpMin, 0, length));
     if (from >= end)
-        return end;
+        return map.toText(end);
 
     const int dpiX = range.target->logicalDpiX();
     const int dpiY = range.target->logicalDpiY();
@@ -337,7 +355,7 @@ int TRichEdit::formatRange(const FormatRange &range, bool render)
     const PrintLayout &layout = printLayout(range.target, rect.width());
     const auto &lines = layout.lines;
     if (lines.empty())
-        return end;
+        return map.toText(end);
 
     // The line that holds the first character, then as many after it as fit; the first line
     // always goes, or a line taller than the page would never be printed.
@@ -359,5 +377,5 @@ int TRichEdit::formatRange(const FormatRange &range, bool render)
     if (render && range.painter)
         drawPage(*range.painter, layout, rect, size_t(first - lines.begin()),
                  size_t(next - lines.begin()), bottom);
-    return result;
+    return map.toText(result);
 }

@@ -4,6 +4,7 @@
 // also lays its document out page by page on another device, for printing.
 
 #include "platform/richtextstream.h"
+#include "rtf/rtfparagraphpieces.h"
 
 #include <QRect>
 #include <QTextEdit>
@@ -42,7 +43,11 @@ public:
     bool streamIn(QByteArrayView bytes, StreamFormat format);
 
     // Characters in the document, paragraph ends counting one each, the last one not counted.
+    // The breaks between the pieces of a long paragraph are not characters: every index the
+    // pane gives or takes counts in the text, not in the document's positions.
     int textLength() const;
+    // The pieces of the document's long paragraphs, for mapping indexes to positions.
+    const Rtf::ParagraphPieces &pieces() const;
 
     // A long RTF text is shown as soon as its first part is read; the rest is read from the
     // event loop, a piece at a time. Anything that needs the whole document finishes it first.
@@ -96,13 +101,6 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
-    // Texts up to this size are read at once: 2 MB take about 0.1 s.
-    static constexpr qsizetype kReadAtOnceBytes = 2 << 20;
-    // The first screen of a longer one comes from its first 256 KB...
-    static constexpr qsizetype kFirstStepBytes = 256 << 10;
-    // ...and each later piece is small enough to keep the window responsive (about 30 ms).
-    static constexpr qsizetype kStepBytes = 512 << 10;
-
     // One wheel notch, in eighths of a degree: one zoom step.
     static constexpr int kWheelNotch = 120;
 
@@ -120,6 +118,9 @@ private:
     mutable std::unique_ptr<Rtf::SteppedRead> m_reading;
     mutable QTimer m_readTimer;
     quint64 m_documentSerial = 0; // counts documents taken in, so a cached layout knows its own
+    mutable Rtf::ParagraphPieces m_pieces;
+    mutable quint64 m_piecesSerial = 0;
+    mutable int m_piecesRevision = -1;
 
     // Zoom and colours for the screen.
     struct ViewAnchor;

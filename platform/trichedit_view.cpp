@@ -210,15 +210,33 @@ void TRichEdit::wheelEvent(QWheelEvent *event)
 
 QMimeData *TRichEdit::createMimeDataFromSelection() const
 {
-    if (m_zoom == 100)
+    const QTextCursor selection = textCursor();
+    const std::vector<int> &breaks = pieces().breaks();
+    const bool hasPieces =
+        std::lower_bound(breaks.begin(), breaks.end(), selection.selectionStart())
+        != std::lower_bound(breaks.begin(), breaks.end(), selection.selectionEnd());
+    if (m_zoom == 100 && !hasPieces)
         return QTextEdit::createMimeDataFromSelection();
-    // A copy carries the document's own lengths, not the zoom's.
-    const QTextDocumentFragment fragment = textCursor().selection();
+    const QTextDocumentFragment fragment = selection.selection();
     QTextDocument own;
     QTextCursor(&own).insertFragment(fragment);
-    scaleZoomedBlocks(own, 1);
+    // The pieces of a long paragraph are one paragraph again: their breaks are not text.
+    if (hasPieces) {
+        QTextCursor join(&own);
+        for (QTextBlock b = own.begin().next(); b.isValid();) {
+            const QTextBlock next = b.next();
+            if (Rtf::ParagraphPieces::continues(b)) {
+                join.setPosition(b.position() - 1);
+                join.deleteChar();
+            }
+            b = next;
+        }
+    }
+    // A copy carries the document's own lengths, not the zoom's.
+    if (m_zoom != 100)
+        scaleZoomedBlocks(own, 1);
     auto *mime = new QMimeData;
-    mime->setText(fragment.toPlainText());
+    mime->setText(hasPieces ? own.toPlainText() : fragment.toPlainText());
     mime->setHtml(QTextDocumentFragment(&own).toHtml());
     return mime;
 }

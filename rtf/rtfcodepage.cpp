@@ -164,6 +164,14 @@ bool Codepages::isUsable(int codepage)
     return converter(codepage) != nullptr;
 }
 
+bool Codepages::isSingleByte(int codepage)
+{
+    if (codepage == kSymbol || codepage == kWingdings)
+        return true;
+    const Converter *cv = converter(codepage);
+    return !cv || cv->singleByte; // an unknown one is read as Windows-1252
+}
+
 QString Codepages::decode(int codepage, QByteArrayView bytes, bool *undecodable)
 {
     if (isPi(codepage)) {

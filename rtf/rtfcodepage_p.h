@@ -41,6 +41,8 @@ public:
 
     // True when bytes in this code page can be decoded.
     bool isUsable(int codepage);
+    // True when every byte is a character of its own (so bytes may be cut anywhere).
+    bool isSingleByte(int codepage);
     // Decodes bytes; an unknown code page falls back to Windows-1252. *undecodable, when given,
     // is set if a multi-byte code page's converter met bytes that are no character in it.
     QString decode(int codepage, QByteArrayView bytes, bool *undecodable = nullptr);

@@ -1,7 +1,10 @@
 #include "rtf/rtfdocumentsink.h"
 
+#include "rtf/rtfparagraphpieces.h"
 #include "rtf/rtfreport_p.h"
+#include "rtf/rtfwork_p.h"
 
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextTable>
 #include <QUrl>
@@ -13,8 +16,45 @@ namespace {
 constexpr double kTwipsPerPixel = 15.0;
 // Columns of one QTextTable; wider rows are cut (their cells' text joins the last column).
 constexpr int kMaxColumns = 1024;
-// Longest stretch of text without a break opportunity; 50 000 took Qt 0.2 s to lay out.
-constexpr int kMaxUnbrokenChars = 2000;
+// Qt lays a paragraph out in one go: a piece of this many characters of words takes it about
+// 40 ms, so a longer paragraph is held in pieces.
+constexpr int kMaxPieceChars = 128 * 1024;
+// Qt's line breaking takes time quadratic in a stretch it cannot break (8 K characters 2.5 ms,
+// 16 K 7.5 ms, 64 K 95 ms), so a piece ends in such a stretch past this length.
+constexpr int kMaxUnbrokenChars = 8 * 1024;
+// A piece ends at the last place a line may break within this many characters; where there is
+// none, the stretch is longer than any line and breaks anywhere anyway.
+constexpr int kSplitWindow = 1024;
+
+// A letter or digit of the scripts whose words spaces surely separate: between two of them,
+// after spaces, a line may always break.
+bool isWordChar(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')
+           || (c >= 0xC0 && c < 0x250 && c != 0xD7 && c != 0xF7) || (c >= 0x391 && c <= 0x3C9)
+           || (c >= 0x400 && c <= 0x481) || (c >= 0x48A && c < 0x530);
+}
+
+// The last place in text before its end where a line may break, or 0.
+qsizetype lastBreakOpportunity(const QString &text)
+{
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    lines.setPosition(text.size());
+    for (qsizetype at = lines.toPreviousBoundary(); at > 0; at = lines.toPreviousBoundary()) {
+        if (lines.boundaryReasons() & QTextBoundaryFinder::BreakOpportunity)
+            return at;
+    }
+    return 0;
+}
+
+// The last place in text before its end that is not inside a character, or its end.
+qsizetype lastGraphemeBoundary(const QString &text)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(text.size());
+    const qsizetype at = graphemes.toPreviousBoundary();
+    return at > 0 ? at : text.size();
+}
 } // namespace
 
 namespace Rtf {
@@ -176,6 +216,118 @@ void DocumentSink::flushRun()
     m_run.clear();
 }
 
+void DocumentSink::addText(QStringView text)
+{
+    *m_work += Work::nested(Work::kChar * text.size(), m_depth);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        Place &p = m_place;
+        if (isWordChar(c)) {
+            if (p.afterSpace)
+                p.unbroken = 0;
+            p.afterWord = true;
+            p.afterSpace = false;
+        } else if (c == u' ' && p.afterWord) {
+            p.afterSpace = true;
+        } else {
+            p.afterWord = p.afterSpace = false;
+            if (c < u' ')
+                *m_work += Work::nested(Work::kControlChar - Work::kChar, m_depth);
+        }
+        ++p.unbroken;
+        if (++p.blockChars >= kMaxPieceChars || p.unbroken >= kMaxUnbrokenChars) {
+            m_run.append(text.sliced(from, i + 1 - from));
+            from = i + 1;
+            splitBlock();
+        }
+    }
+    m_run.append(text.sliced(from));
+}
+
+void DocumentSink::splitBlock()
+{
+    flushRun();
+    Place &p = m_place;
+    const QTextBlock block = p.cursor.block();
+    const int end = p.cursor.position();
+    const int from = std::max(block.position(), end - kSplitWindow);
+    QTextCursor window(p.cursor);
+    window.setPosition(from);
+    window.setPosition(end, QTextCursor::KeepAnchor);
+    const QString text = window.selectedText();
+    qsizetype at = lastBreakOpportunity(text);
+    if (at > 0 && p.blockChars < kMaxPieceChars) {
+        // Qt can break the line there after all.
+        p.unbroken = int(text.size() - at);
+        return;
+    }
+    const bool unbroken = at == 0;
+    if (unbroken)
+        at = lastGraphemeBoundary(text);
+    if (!m_saidPieces) {
+        m_saidPieces = true;
+        qCInfo(lcRtf,
+               "a paragraph longer than %d characters, or with %d in a row where no line may "
+               "break, is laid out in pieces",
+               kMaxPieceChars, kMaxUnbrokenChars);
+    }
+    // The pieces are given the paragraph's format as it stands, so that they need not be laid
+    // out again when it ends, unless it changed.
+    QTextCursor finished(block);
+    if (p.paragraphStart < 0) {
+        p.paragraphStart = block.position();
+        p.pieceStyle = m_paragraphSoFar;
+        if (!m_plain)
+            finished.setBlockFormat(pieceFormat(p.pieceStyle, true, false));
+    } else if (!m_plain) {
+        finished.setBlockFormat(pieceFormat(p.pieceStyle, false, false));
+    }
+    QTextCursor split(p.cursor);
+    split.setPosition(from + int(at));
+    split.insertBlock(m_plain ? pieceFormat(ParaStyle(), false, true)
+                              : pieceFormat(p.pieceStyle, false, true));
+    ParagraphPieces::markDocument(m_doc);
+    p.blockChars = int(text.size() - at);
+    p.unbroken = unbroken ? p.blockChars : std::min(p.unbroken, p.blockChars);
+    p.blockStyleKnown = false;
+    *m_work += Work::nested(Work::kBlock, m_depth);
+}
+
+QTextBlockFormat DocumentSink::pieceFormat(const ParaStyle &style, bool first, bool last)
+{
+    QTextBlockFormat f = m_plain ? QTextBlockFormat() : blockFormat(style);
+    // Each piece is a part of one paragraph: the first line, and the space before and after,
+    // belong to the whole.
+    if (!first) {
+        f.clearProperty(QTextFormat::TextIndent);
+        f.clearProperty(QTextFormat::BlockTopMargin);
+        f.clearProperty(QTextFormat::PageBreakPolicy);
+        f.setProperty(ParagraphPieces::kContinues, true);
+    }
+    if (!last)
+        f.clearProperty(QTextFormat::BlockBottomMargin);
+    return f;
+}
+
+void DocumentSink::formatPieces(const ParaStyle &style)
+{
+    Place &p = m_place;
+    const QTextBlock last = p.cursor.block();
+    if (!m_plain) {
+        // Only the last piece, unless the format changed since the pieces were made.
+        QTextBlock b = style == p.pieceStyle ? last : m_doc.findBlock(p.paragraphStart);
+        for (; b.isValid(); b = b.next()) {
+            QTextCursor(b).setBlockFormat(
+                pieceFormat(style, b.position() == p.paragraphStart, b == last));
+            if (b == last)
+                break;
+        }
+    }
+    p.paragraphStart = -1;
+    p.blockStyleKnown = false; // the last piece's format is not the paragraph's own
+}
+
 void DocumentSink::startContent()
 {
     if (m_place.pendingBreak) {
@@ -188,12 +340,28 @@ void DocumentSink::startContent()
 
 void DocumentSink::newBlock()
 {
-    m_place.cursor.insertBlock();
-    // The new block copied the old one's format, whatever that was.
+    QTextCursor &cursor = m_place.cursor;
+    // The new block copies the old one's format, whatever that was, but for being a piece.
+    if (ParagraphPieces::continues(cursor.blockFormat())) {
+        QTextBlockFormat f = cursor.blockFormat();
+        f.clearProperty(ParagraphPieces::kContinues);
+        cursor.insertBlock(f);
+        m_place.blockStyleKnown = false;
+    } else {
+        cursor.insertBlock();
+    }
+    m_place.blockChars = m_place.unbroken = 0;
+    m_place.afterWord = m_place.afterSpace = false;
 }
 
 void DocumentSink::applyBlockStyle(const ParaStyle &style)
 {
+    if (m_place.paragraphStart >= 0) {
+        formatPieces(style);
+        return;
+    }
+    if (m_plain)
+        return;
     if (m_place.blockStyleKnown && m_place.blockStyle == style)
         return;
     if (!m_haveBlockFormat || !(m_blockFormatStyle == style)) {
@@ -215,28 +383,7 @@ void DocumentSink::text(QStringView text, const CharStyle &style)
     startContent();
     if (m_run.isEmpty())
         m_runStyle = style;
-    // Qt's line breaking takes time quadratic in the length of a stretch it cannot break, so
-    // such a stretch gets an invisible break opportunity now and then.
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c <= u' ' || c == u'-' || c == 0x200B || c == 0x2028 || c >= 0x2E80) {
-            m_place.unbroken = 0;
-        } else if (++m_place.unbroken >= kMaxUnbrokenChars) {
-            if (!m_saidUnbroken) {
-                m_saidUnbroken = true;
-                qCInfo(lcRtf,
-                       "a stretch of %d characters without a break gets "
-                       "invisible break opportunities",
-                       kMaxUnbrokenChars);
-            }
-            m_run.append(text.sliced(from, i + 1 - from));
-            m_run.append(QChar(0x200B));
-            from = i + 1;
-            m_place.unbroken = 0;
-        }
-    }
-    m_run.append(text.sliced(from));
+    addText(text);
 }
 
 void DocumentSink::paragraphEnd(const ParaStyle &style)
@@ -249,7 +396,7 @@ void DocumentSink::paragraphEnd(const ParaStyle &style)
     applyBlockStyle(style);
     m_place.pendingBreak = true;
     m_place.blockEmpty = true;
-    m_place.unbroken = 0;
+    *m_work += Work::nested(Work::kBlock, m_depth);
 }
 
 void DocumentSink::picture(const QImage &image, QSizeF sizeTwips, const CharStyle &style)
@@ -264,6 +411,9 @@ void DocumentSink::picture(const QImage &image, QSizeF sizeTwips, const CharStyl
     f.setWidth(sizeTwips.width() / kTwipsPerPixel);
     f.setHeight(sizeTwips.height() / kTwipsPerPixel);
     m_place.cursor.insertImage(f);
+    ++m_place.blockChars;
+    m_place.afterWord = m_place.afterSpace = false;
+    *m_work += Work::nested(Work::kPicture, m_depth);
 }
 
 void DocumentSink::replay(const std::vector<CellItem> &items)
@@ -298,6 +448,7 @@ void DocumentSink::table(const Table &t)
     // The table goes after the current paragraph, never into the middle of it.
     // Qt puts a table inserted at the end of a block after that block.
     m_place.pendingBreak = false;
+    m_place.paragraphStart = -1; // its pieces keep the formats they have
     QTextTableFormat tf;
     tf.setBorder(1);
     tf.setBorderCollapse(true);
@@ -326,13 +477,16 @@ void DocumentSink::table(const Table &t)
         tf.setColumnWidthConstraints(widths);
     }
     QTextTable *table = m_place.cursor.insertTable(int(t.rows.size()), columns, tf);
+    ++m_depth;
+    *m_work += Work::nested(Work::kCell, m_depth) * qint64(t.rows.size()) * columns;
     const Place outer = m_place;
     for (int r = 0; r < int(t.rows.size()); ++r) {
         const Row &row = t.rows[size_t(r)];
         for (int c = 0; c < int(row.cells.size()); ++c) {
             m_place = Place();
             m_place.cursor = table->cellAt(r, std::min(c, columns - 1)).lastCursorPosition();
-            m_place.blockEmpty = m_place.cursor.block().length() <= 1;
+            m_place.blockChars = m_place.unbroken = m_place.cursor.block().length() - 1;
+            m_place.blockEmpty = m_place.blockChars == 0;
             if (!m_place.blockEmpty)
                 m_place.pendingBreak = true; // a merged surplus cell starts a new paragraph
             replay(row.cells[size_t(c)].items);
@@ -360,12 +514,20 @@ void DocumentSink::table(const Table &t)
             }
         }
     }
+    --m_depth;
     m_place = outer;
     m_place.cursor = table->lastCursorPosition();
     m_place.blockStyleKnown = false;
     m_place.cursor.movePosition(QTextCursor::NextBlock);
     m_place.pendingBreak = false;
     m_place.blockEmpty = true;
+    m_place.blockChars = m_place.unbroken = 0;
+    m_place.afterWord = m_place.afterSpace = false;
+    if (ParagraphPieces::continues(m_place.cursor.blockFormat())) {
+        QTextBlockFormat f = m_place.cursor.blockFormat();
+        f.clearProperty(ParagraphPieces::kContinues);
+        m_place.cursor.setBlockFormat(f);
+    }
 }
 
 void DocumentSink::finish(const ParaStyle &style)
@@ -375,6 +537,9 @@ void DocumentSink::finish(const ParaStyle &style)
     flushRun();
     if (!m_place.pendingBreak && !m_place.blockEmpty)
         applyBlockStyle(style);
+    // In plain text a line end starts a line, empty or not.
+    if (m_plain && m_place.pendingBreak)
+        newBlock();
     if (!m_paused)
         m_place.cursor.endEditBlock();
     m_paused = false;

@@ -1,6 +1,8 @@
 #pragma once
 // Builds a QTextDocument from what the reader hands on, through one cursor inside one edit
-// block, inserting runs of one format together.
+// block, inserting runs of one format together. A paragraph too long to lay out in one go is
+// held in pieces (rtfparagraphpieces.h). What it inserts is counted as work, so that a read in
+// steps can end each step after about the same time.
 
 #include "rtf/rtfsink.h"
 
@@ -19,6 +21,7 @@ public:
     ~DocumentSink() override;
 
     void text(QStringView text, const CharStyle &style) override;
+    void paragraphSoFar(const ParaStyle &style) override { m_paragraphSoFar = style; }
     void paragraphEnd(const ParaStyle &style) override;
     void picture(const QImage &image, QSizeF sizeTwips, const CharStyle &style) override;
     void table(const Table &table) override;
@@ -28,6 +31,13 @@ public:
     // edit block ends), and the next piece starts a new one.
     void pause();
     void resume();
+
+    // What the document was given so far, in Work units (rtfwork_p.h), counted here or into
+    // the counter given.
+    qint64 work() const { return *m_work; }
+    void countWorkIn(qint64 *work) { m_work = work; }
+    // Plain text keeps the document's default formats: no format is set on its blocks.
+    void setPlainText(bool plain) { m_plain = plain; }
 
     static QTextCharFormat charFormat(const CharStyle &style);
     static QTextBlockFormat blockFormat(const ParaStyle &style);
@@ -43,9 +53,20 @@ private:
         // predecessor; setting the same again is the costliest step of filling a document.
         ParaStyle blockStyle;
         bool blockStyleKnown = false;
-        int unbroken = 0; // characters since the last place a line may break
+        // The current block's characters, and those since the last place a line surely may
+        // break (a word, spaces, a word).
+        int blockChars = 0;
+        int unbroken = 0;
+        bool afterWord = false; // the last characters were a letter or digit, and maybe spaces
+        bool afterSpace = false;
+        int paragraphStart = -1; // position of the paragraph's first piece, if it has several
+        ParaStyle pieceStyle;    // the format its pieces were given
     };
     void newBlock();
+    void addText(QStringView text);
+    void splitBlock();
+    void formatPieces(const ParaStyle &style);
+    QTextBlockFormat pieceFormat(const ParaStyle &style, bool first, bool last);
     void applyBlockStyle(const ParaStyle &style);
     void flushRun();
     void startContent();
@@ -58,13 +79,18 @@ private:
     CharStyle m_formatStyle;
     QTextCharFormat m_format;
     ParaStyle m_blockFormatStyle;
+    ParaStyle m_paragraphSoFar;
     QTextBlockFormat m_blockFormat;
     bool m_haveBlockFormat = false;
     bool m_haveFormat = false;
     bool m_finished = false;
-    bool m_saidUnbroken = false;
+    bool m_saidPieces = false;
     bool m_paused = false;
+    bool m_plain = false;
     int m_images = 0;
+    int m_depth = 0; // tables around the place text goes
+    qint64 m_ownWork = 0;
+    qint64 *m_work = &m_ownWork;
 };
 
 } // namespace Rtf

@@ -49,6 +49,7 @@ public:
     {
         return m_codepages.decode(codepage, bytes, undecodable);
     }
+    bool isSingleByte(int codepage) const { return m_codepages.isSingleByte(codepage); }
 
 private:
     struct Font

@@ -31,11 +31,15 @@ public:
 
     // A run of text of one format, a paragraph's end, a picture; `note` when inside a note.
     // Most go straight into the body.
-    void text(const QString &text, const CharStyle &style, bool note)
+    void text(const QString &text, const CharStyle &style, const ParaStyle &paragraph, bool note)
     {
         if (note || m_tables.depth() > 0) {
             keep(text, style, note);
             return;
+        }
+        if (!(paragraph == m_paragraphSoFar)) {
+            m_paragraphSoFar = paragraph;
+            m_sink.paragraphSoFar(paragraph);
         }
         m_sink.text(text, style);
         m_bodyOpen = true;
@@ -73,6 +77,7 @@ private:
     std::shared_ptr<const CharStyle> m_lastCharStyle;
     std::shared_ptr<const ParaStyle> m_lastParaStyle;
     bool m_bodyOpen = false; // the body's last paragraph has content not yet ended
+    ParaStyle m_paragraphSoFar;
 };
 
 } // namespace Rtf

@@ -3,6 +3,7 @@
 #include "rtf/rtfcontrolword_p.h"
 #include "rtf/rtfreader.h"
 #include "rtf/rtfsink.h"
+#include "rtf/rtfwork_p.h"
 
 #include <algorithm>
 
@@ -11,6 +12,40 @@ namespace {
 constexpr int kMaxGroupDepth = 4096;
 // Longer than any word the reader knows: a "{*" before such a word is not looked further into.
 constexpr qsizetype kMaxLostStarWord = 32;
+// Text of one format longer than this goes to the sink in pieces, so a read in steps can stop
+// in it and no step lays out much more than its share.
+constexpr size_t kMaxPendingBytes = 64 * 1024;
+
+// How many of the bytes, in a multi-byte code page, make whole characters (bytes are cut after
+// the last of them). Bytes below 0x40 are never part of a longer character in these.
+size_t wholeCharacters(int codepage, const std::string &bytes)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
+    const size_t n = bytes.size();
+    if (codepage == 65001) {
+        size_t end = n;
+        while (end > 0 && n - end < 4 && (b[end - 1] & 0xC0) == 0x80)
+            --end;
+        return end > 0 && b[end - 1] >= 0xC0 ? end - 1 : end;
+    }
+    if (codepage == 932 || codepage == 936 || codepage == 949 || codepage == 950) {
+        // The bytes start with a whole character: walk them pair by pair.
+        size_t at = 0;
+        while (at < n) {
+            const unsigned char c = b[at];
+            const bool lead = codepage == 932 ? (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)
+                                              : c >= 0x81 && c <= 0xFE;
+            if (lead && at + 1 == n)
+                break;
+            at += lead ? 2 : 1;
+        }
+        return at;
+    }
+    size_t end = n;
+    while (end > 0 && b[end - 1] >= 0x40)
+        --end;
+    return end;
+}
 } // namespace
 
 namespace Rtf {
@@ -23,7 +58,7 @@ Parser::Parser(QByteArrayView data, Sink &sink)
 {
 }
 
-bool Parser::run(qsizetype until)
+bool Parser::run(qint64 limit)
 {
     if (m_ended)
         return true;
@@ -32,7 +67,8 @@ bool Parser::run(qsizetype until)
         m_stack.emplace_back();
     }
     // The caller checked "{\rtf"; the first '{' opens the root group.
-    while (m_tokens.position() < until) {
+    while (*m_work < limit) {
+        *m_work += Work::kToken;
         const Token t = m_tokens.next();
         switch (t.type) {
         case Token::End:
@@ -76,11 +112,15 @@ bool Parser::run(qsizetype until)
                 }
                 handleHexByte(b[i]);
             }
+            if (m_bytes.size() >= kMaxPendingBytes)
+                flushLongText();
             break;
         }
         case Token::Text:
             if (prepared()) {
                 m_bytes.append(t.data.data(), size_t(t.data.size()));
+                if (m_bytes.size() >= kMaxPendingBytes)
+                    flushLongText();
                 break;
             }
             if (m_skip > 0) {
@@ -90,6 +130,8 @@ bool Parser::run(qsizetype until)
                 break;
             }
             handleText(t.data);
+            if (m_bytes.size() >= kMaxPendingBytes)
+                flushLongText();
             break;
         case Token::Binary:
             if (!skipped() && st().dest == Dest::Picture)
@@ -374,6 +416,8 @@ void Parser::addChar(char32_t c)
         m_text.append(QChar(QChar::highSurrogate(c))).append(QChar(QChar::lowSurrogate(c)));
     else
         m_text.append(QChar(char16_t(c)));
+    if (size_t(m_text.size()) >= kMaxPendingBytes)
+        flushLongText();
 }
 
 CharStyle Parser::resolve(const CharProps &p) const
@@ -419,7 +463,25 @@ void Parser::flushText()
         dropHighSurrogate();
     if (m_text.isEmpty())
         return;
-    m_out.text(m_text, resolve(m_textProps), st().footnote);
+    m_out.text(m_text, resolve(m_textProps), st().para.style, st().footnote);
+    m_text.clear();
+}
+
+void Parser::flushLongText()
+{
+    // Bytes are cut where a character ends; the rest waits for the bytes that end it.
+    const size_t whole = m_fonts.isSingleByte(m_bytesCodepage)
+                             ? m_bytes.size()
+                             : wholeCharacters(m_bytesCodepage, m_bytes);
+    if (whole > 0) {
+        std::string rest = m_bytes.substr(whole);
+        m_bytes.resize(whole);
+        decodeBytes();
+        m_bytes = std::move(rest);
+    }
+    if (m_text.isEmpty())
+        return;
+    m_out.text(m_text, resolve(m_textProps), st().para.style, st().footnote);
     m_text.clear();
 }
 

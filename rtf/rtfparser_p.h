@@ -36,9 +36,11 @@ class Parser
 {
 public:
     Parser(QByteArrayView data, Sink &sink);
-    // Reads on until the input has been read up to `until` or the document has ended; true
-    // once it has ended.
-    bool run(qsizetype until = std::numeric_limits<qsizetype>::max());
+    // Reads on until the document has ended, or the work counted reaches `limit`; true once it
+    // has ended. Each token read counts one (Work::kToken); a sink may count what it does into
+    // the same counter.
+    bool run(qint64 limit = std::numeric_limits<qint64>::max());
+    void countWorkIn(qint64 *work) { m_work = work; }
     qsizetype position() const { return m_tokens.position(); }
 
 private:
@@ -96,6 +98,7 @@ private:
     void flushText();
     void dropHighSurrogate();
     void reportLoneSurrogate();
+    void flushLongText();
     bool shown() { return st().dest == Dest::Text && !st().chr.hidden; }
     CharStyle resolve(const CharProps &p) const;
 
@@ -124,6 +127,9 @@ private:
     PictureBuilder m_picture{m_report};
     Output m_out;
 
+    qint64 m_ownWork = 0;
+    qint64 *m_work = &m_ownWork;
+
     std::string m_bytes; // undecoded text bytes, all in m_bytesCodepage
     int m_bytesCodepage = 0;
     QString m_text;
@@ -146,8 +152,9 @@ class StepParser
 public:
     StepParser(QByteArrayView data, Sink &sink);
     ~StepParser();
-    // Reads on until the input has been read up to `until`; true once the document has ended.
-    bool runUntil(qsizetype until) { return m_parser->run(until); }
+    // Reads on until the work counted reaches `limit`; true once the document has ended.
+    bool runUntil(qint64 limit) { return m_parser->run(limit); }
+    void countWorkIn(qint64 *work) { m_parser->countWorkIn(work); }
     qsizetype position() const { return m_parser->position(); }
 
 private:

@@ -23,19 +23,33 @@ bool parse(QByteArrayView data, Sink &sink);
 // keeps doc's default font. Returns false, leaving doc untouched, when data is not RTF.
 bool read(QByteArrayView data, QTextDocument &doc);
 
+// Replaces the content of doc with plain text, a paragraph for each line ('\n' ends a line), all
+// of it in doc's default formats.
+void readPlainText(QStringView text, QTextDocument &doc);
+
 // Reads a document a piece at a time, so that a long one can be shown, and the window stay
-// responsive, before all of it is read. The document grows with each step.
+// responsive, before all of it is read. The document grows with each step. Steps are measured
+// in work: the tokens read, and what the document is given counted as the tokens read in the
+// time Qt takes to lay it out (a character 16, a paragraph 400, a table cell 2000).
 class SteppedRead
 {
 public:
+    // About 30 ms of reading and laying out on the development machine.
+    static constexpr qint64 kStepWork = 1'000'000;
+
     // Takes the bytes over; isRtf(data) must hold. Clears doc.
     SteppedRead(QByteArray data, QTextDocument &doc);
+    // Plain text, as readPlainText() reads it.
+    SteppedRead(QString plainText, QTextDocument &doc);
     ~SteppedRead();
     SteppedRead(const SteppedRead &) = delete;
     SteppedRead &operator=(const SteppedRead &) = delete;
 
-    // Reads about `bytes` more of the input; true once the document is complete.
-    bool step(qsizetype bytes);
+    // Reads on until about `work` more is done (at least a token, or a piece of a line);
+    // true once the document is complete.
+    bool step(qint64 work = kStepWork);
+    // The work done so far.
+    qint64 work() const;
 
 private:
     struct Impl;

@@ -152,6 +152,9 @@ public:
     virtual ~Sink() = default;
     // Text of one format; never contains a paragraph break.
     virtual void text(QStringView text, const CharStyle &style) = 0;
+    // The format of the paragraph the text that follows belongs to, as far as it is known: it
+    // may still change before the paragraph ends. Said for the body only, when it changes.
+    virtual void paragraphSoFar(const ParaStyle &) {}
     // The current paragraph ends; style is its paragraph format.
     virtual void paragraphEnd(const ParaStyle &style) = 0;
     virtual void picture(const QImage &image, QSizeF sizeTwips, const CharStyle &style) = 0;

@@ -104,7 +104,7 @@ Token Tokenizer::next()
         }
         if (c != '\\') {
             const qsizetype start = m_pos;
-            m_pos = textEnd(d, m_pos + 1, n);
+            m_pos = textEnd(d, m_pos + 1, std::min(n, start + kMaxTextRun));
             t.type = Token::Text;
             t.data = m_data.sliced(start, m_pos - start);
             return t;

@@ -44,6 +44,9 @@ public:
 
     // A longer run of escapes is handed out as several HexRun tokens.
     static constexpr int kMaxHexRun = 256;
+    // A longer run of text is handed out as several Text tokens, so that a read in steps can
+    // stop within it.
+    static constexpr qsizetype kMaxTextRun = 64 * 1024;
 
 private:
     QByteArrayView m_data;

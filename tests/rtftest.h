@@ -4,6 +4,7 @@
 
 #include "rtfdump.h"
 
+#include "rtf/rtfparagraphpieces.h"
 #include "rtf/rtfreader.h"
 
 #include <QBuffer>
@@ -27,21 +28,38 @@ inline QString recorded(const QByteArray &rtf)
     return sink.out;
 }
 
+// The document's text as QTextDocument::toPlainText() gives it, but for the breaks between the
+// pieces of a long paragraph, which are not part of the text.
+inline QString documentText(const QTextDocument &doc)
+{
+    const Rtf::ParagraphPieces pieces(doc);
+    if (pieces.isEmpty())
+        return doc.toPlainText();
+    QString text = pieces.text(doc, 0, doc.characterCount() - 1);
+    for (QChar &c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\xfdd0'
+            || c == u'\xfdd1')
+            c = u'\n';
+        else if (c == QChar::Nbsp)
+            c = u' ';
+    }
+    return text;
+}
+
 // The document's plain text.
 inline QString plainText(const QByteArray &rtf)
 {
     QTextDocument doc;
     if (!Rtf::read(rtf, doc))
         return QStringLiteral("<not rtf>");
-    return doc.toPlainText();
+    return documentText(doc);
 }
 
-// The plain text with the break opportunities the document adds to endless words left out, and
-// runs of paragraph ends as one: how many empty paragraphs table cells leave does not matter.
+// The plain text with runs of paragraph ends as one: how many empty paragraphs table cells leave
+// does not matter.
 inline QString squeezedText(const QByteArray &rtf)
 {
     QString text = plainText(rtf);
-    text.remove(QChar(0x200B));
     text.replace(QRegularExpression(QStringLiteral("\\n+")), QStringLiteral("\n"));
     if (text.startsWith(u'\n'))
         text.remove(0, 1);

@@ -41,7 +41,6 @@ private Q_SLOTS:
     void underlines();
     void hostile_data();
     void hostile();
-    void endlessWordGetsBreaks();
     void golden_data();
     void golden();
     void fuzzFinds_data();
@@ -372,23 +371,6 @@ void TestRtfReader::hostile()
     QFETCH(QByteArray, rtf);
     QFETCH(QString, expected);
     QCOMPARE(squeezedText(rtf), expected);
-}
-
-// Qt lays out a stretch it cannot break in quadratic time (a 1.5-million-letter word took
-// minutes), so the document gets invisible break opportunities in it, and only there.
-void TestRtfReader::endlessWordGetsBreaks()
-{
-    QTextDocument doc;
-    const QByteArray rtf = "{\\rtf1 " + QByteArray(100000, 'x') + " short words stay whole}";
-    QVERIFY(Rtf::read(rtf, doc));
-    QString text = doc.toPlainText();
-    QCOMPARE(text.count(QChar(0x200B)), 50);
-    QVERIFY(text.endsWith(u" short words stay whole"));
-    text.remove(QChar(0x200B));
-    const QString expected = QString(100000, u'x') + QStringLiteral(" short words stay whole");
-    QCOMPARE(text, expected);
-    doc.setTextWidth(600);
-    QVERIFY(doc.documentLayout()->documentSize().height() > 0);
 }
 
 void TestRtfReader::golden_data()

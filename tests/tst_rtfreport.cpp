@@ -173,18 +173,18 @@ void TestRtfReport::saidAtTheByteReached()
         QStringList{u"at byte 33: a picture in a format other than PNG or JPEG is dropped"_qs});
 }
 
-// The document, not the reader, breaks endless words: it says so too.
+// The document, not the reader, holds an endless word in pieces: it says so too.
 void TestRtfReport::unbrokenRun()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("brumvel.rtf.info=true"));
     g_said.clear();
     const QtMessageHandler previous = qInstallMessageHandler(keep);
     QTextDocument doc;
-    Rtf::read(QByteArray("{\\rtf1 " + QByteArray(5000, 'x') + "}"), doc);
+    Rtf::read(QByteArray("{\\rtf1 " + QByteArray(40000, 'x') + "}"), doc);
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
-    QCOMPARE(g_said, QStringList{u"a stretch of 2000 characters without a break gets invisible "
-                                 u"break opportunities"_qs});
+    QCOMPARE(g_said, QStringList{u"a paragraph longer than 131072 characters, or with 8192 in a "
+                                 u"row where no line may break, is laid out in pieces"_qs});
 }
 
 QTEST_MAIN(TestRtfReport)

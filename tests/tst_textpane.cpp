@@ -78,6 +78,8 @@ private Q_SLOTS:
     void plainText();
     void failedReadKeepsTheOldText();
     void longTextIsShownWhole();
+    void longParagraphIsTheFilesText_data();
+    void longParagraphIsTheFilesText();
     void veryLongTextIsShownFromItsStart();
     void newTextWhileTheLastIsStillComingIn();
 };
@@ -319,6 +321,67 @@ void TestTextPane::longTextIsShownWhole()
     QVERIFY(pane.textLength() > 500000);
     QVERIFY(pane.toPlainText().endsWith(QLatin1String("The end")));
     QVERIFY(pane.toPlainText().contains(QLatin1String("Line number 19999 of a long text")));
+}
+
+void TestTextPane::longParagraphIsTheFilesText_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("text");
+    const QString words = QStringLiteral("слово word ").repeated(30000);
+    // The same words in RTF, the Cyrillic as escapes of Windows-1251.
+    QTest::newRow("RTF, 300000 characters of words")
+        << "{\\rtf1\\ansi\\ansicpg1251 "
+               + QByteArray("\\'f1\\'eb\\'ee\\'e2\\'ee word ").repeated(30000) + '}'
+        << words;
+    QTest::newRow("plain text, a word of 100000 letters")
+        << QByteArray(100000, 'x') + "\nnext" << QString(100000, u'x') + QStringLiteral("\nnext");
+    QTest::newRow("plain text, 300000 characters of words") << words.toUtf8() << words;
+}
+
+// Held in pieces for the layout, a long paragraph is still the file's characters: its length,
+// what is copied of it and what is printed of it.
+void TestTextPane::longParagraphIsTheFilesText()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    ScratchCwd cwd;
+    cwd.write(QStringLiteral("long.txt"), file);
+    TRichEdit pane;
+    pane.resize(600, 400);
+    pane.show();
+    loadFromFile(pane, QStringLiteral("long.txt"));
+    QCOMPARE(pane.textLength(), int(text.size()));
+    QVERIFY(pane.document()->blockCount() > text.count(u'\n') + 1); // it is in pieces
+
+    pane.setFocus();
+    QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), text);
+    // A part that spans the break between two pieces.
+    const int at = pane.pieces().breaks().front();
+    QTextCursor part(pane.document());
+    part.setPosition(at - 5);
+    part.setPosition(at + 6, QTextCursor::KeepAnchor);
+    pane.setTextCursor(part);
+    QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+    const int from = pane.pieces().toText(at - 5);
+    QCOMPARE(QApplication::clipboard()->text(), text.mid(from, 10));
+
+    // Laid out for a page as tall as all of it, the text ends where its length says.
+    QImage page(400, 100000, QImage::Format_RGB32);
+    TRichEdit::FormatRange range;
+    range.target = &page;
+    range.rect = range.rectPage =
+        QRect(0, 0, 400 * 1440 / page.logicalDpiX(), 100000 * 1440 / page.logicalDpiY());
+    const int firstPage = pane.formatRange(range, false);
+    QVERIFY(firstPage > 0 && firstPage <= text.size());
+    range.cpMin = firstPage;
+    int end = firstPage;
+    for (int guard = 0; end < text.size() && guard < 1000; ++guard) {
+        range.cpMin = end;
+        end = pane.formatRange(range, false);
+    }
+    QCOMPARE(end, int(text.size()));
 }
 
 namespace {

@@ -42,7 +42,7 @@ public:
             }
             if (c != '\\') {
                 const qsizetype start = m_pos;
-                m_pos = textEnd(d, m_pos + 1, n);
+                m_pos = textEnd(d, m_pos + 1, std::min(n, start + Rtf::Tokenizer::kMaxTextRun));
                 t.type = Rtf::Token::Text;
                 t.data = m_data.sliced(start, m_pos - start);
                 return t;

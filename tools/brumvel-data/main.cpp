@@ -12,6 +12,7 @@
 #include "catalogue/tsongcatalogue.h"
 #include "platform/exception.h"
 #include "platform/richtextstream.h"
+#include "rtf/rtfparagraphpieces.h"
 #include "viewer/textfile.h"
 
 #include <QDir>
@@ -75,10 +76,12 @@ struct ReaderNotes
     }
 };
 
-// The pane's text with paragraph and line ends as newlines; embedded objects are not text.
+// The pane's text with paragraph and line ends as newlines; embedded objects are not text, nor
+// are the breaks between the pieces of a long paragraph.
 QString paneText(const QTextDocument &doc)
 {
-    QString text = doc.toRawText();
+    const Rtf::ParagraphPieces pieces(doc);
+    QString text = pieces.text(doc, 0, doc.characterCount() - 1);
     QString out;
     out.reserve(text.size() + 1);
     for (QChar c : std::as_const(text)) {
@@ -133,22 +136,46 @@ QJsonObject runObject(const QTextCharFormat &format, const QFont &defaultFont, c
 QByteArray dumpDocument(const QTextDocument &doc)
 {
     QByteArray out;
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        const QTextBlockFormat bf = block.blockFormat();
-        QJsonObject para;
-        para[QLatin1String("align")] = alignment(bf.alignment());
-        para[QLatin1String("left")] = bf.leftMargin();
-        para[QLatin1String("right")] = bf.rightMargin();
-        para[QLatin1String("first")] = bf.textIndent();
-        QJsonArray runs;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid())
-                runs.append(runObject(fragment.charFormat(), doc.defaultFont(), fragment.text()));
-        }
+    QJsonObject para;
+    QJsonArray runs;
+    auto put = [&out, &para, &runs] {
         para[QLatin1String("runs")] = runs;
         out += QJsonDocument(para).toJson(QJsonDocument::Compact) + '\n';
+    };
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        // The pieces of a long paragraph are one paragraph.
+        const bool piece = Rtf::ParagraphPieces::continues(block);
+        if (!piece) {
+            if (block != doc.begin())
+                put();
+            const QTextBlockFormat bf = block.blockFormat();
+            para = QJsonObject();
+            para[QLatin1String("align")] = alignment(bf.alignment());
+            para[QLatin1String("left")] = bf.leftMargin();
+            para[QLatin1String("right")] = bf.rightMargin();
+            para[QLatin1String("first")] = bf.textIndent();
+            runs = QJsonArray();
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            QJsonObject run = runObject(fragment.charFormat(), doc.defaultFont(), fragment.text());
+            if (piece && it == block.begin() && !runs.isEmpty()) {
+                QJsonObject last = runs.last().toObject();
+                const QString text = last.take(QLatin1String("text")).toString();
+                const QString more = run.take(QLatin1String("text")).toString();
+                if (last == run) {
+                    last[QLatin1String("text")] = QString(text + more);
+                    runs.last() = last;
+                    continue;
+                }
+                run[QLatin1String("text")] = more;
+            }
+            runs.append(run);
+        }
     }
+    put();
     return out;
 }
 
