@@ -81,6 +81,102 @@ inline int hexValue(char c)
 
 namespace Rtf {
 
+// A control word from its first letter on: the name, the parameter and the space that ends it,
+// and a \bin's payload.
+inline void Tokenizer::controlWord(Token &t)
+{
+    const qsizetype n = m_data.size();
+    const char *d = m_data.data();
+    const qsizetype start = m_pos;
+    while (m_pos < n && isLetter(d[m_pos]))
+        ++m_pos;
+    t.type = Token::ControlWord;
+    if (m_pos - start <= kMaxControlWordLength)
+        t.word = m_data.sliced(start, m_pos - start);
+    bool negative = false;
+    if (m_pos + 1 < n && d[m_pos] == '-' && isDigit(d[m_pos + 1])) {
+        negative = true;
+        ++m_pos;
+    }
+    if (m_pos < n && isDigit(d[m_pos])) {
+        long long value = 0;
+        int digits = 0;
+        while (m_pos < n && isDigit(d[m_pos])) {
+            if (digits < kMaxParamDigits)
+                value = value * 10 + (d[m_pos] - '0');
+            ++digits;
+            ++m_pos;
+        }
+        if (digits > kMaxParamDigits)
+            value = std::numeric_limits<int>::max();
+        if (negative)
+            value = -value;
+        if (value > std::numeric_limits<int>::max())
+            value = std::numeric_limits<int>::max();
+        if (value < -std::numeric_limits<int>::max())
+            value = -std::numeric_limits<int>::max();
+        t.hasParam = true;
+        t.param = int(value);
+    }
+    if (m_pos < n && d[m_pos] == ' ')
+        ++m_pos;
+    if (t.word.size() == 3 && t.word[0] == 'b' && t.word[1] == 'i' && t.word[2] == 'n') {
+        // The payload is raw bytes, so it must be cut here, before anything reads it.
+        qsizetype len = t.hasParam && t.param > 0 ? qsizetype(t.param) : 0;
+        if (len > n - m_pos)
+            len = n - m_pos;
+        t.type = Token::Binary;
+        t.data = m_data.sliced(m_pos, len);
+        m_pos += len;
+    }
+}
+
+// \'hh escapes from the quote on; false when there is no hex digit, and so no byte.
+inline bool Tokenizer::hexEscapes(Token &t)
+{
+    const qsizetype n = m_data.size();
+    const char *d = m_data.data();
+    // Cyrillic text is mostly \'hh escapes in a row: one token for all of them.
+    qsizetype p = m_pos - 1;
+    int count = 0;
+    while (count < kMaxHexRun && p + 3 < n && d[p] == '\\' && d[p + 1] == '\'') {
+        const int hi = hexValue(d[p + 2]);
+        const int lo = hexValue(d[p + 3]);
+        if ((hi | lo) < 0)
+            break;
+        m_hexRun[size_t(count++)] = static_cast<char>(hi * 16 + lo);
+        p += 4;
+    }
+    if (count > 0) {
+        m_pos = p;
+        if (count == 1) {
+            t.type = Token::HexByte;
+            t.byte = static_cast<unsigned char>(m_hexRun[0]);
+        } else {
+            t.type = Token::HexRun;
+            t.data = QByteArrayView(m_hexRun.data(), count);
+        }
+        return true;
+    }
+    // A malformed escape: at most one hex digit.
+    ++m_pos;
+    int value = 0;
+    int digits = 0;
+    while (digits < 2 && m_pos < n) {
+        const int h = hexValue(d[m_pos]);
+        if (h < 0)
+            break;
+        value = value * 16 + h;
+        ++digits;
+        ++m_pos;
+    }
+    if (digits == 0)
+        return false;
+    t.type = Token::HexByte;
+    t.byte = static_cast<unsigned char>(value);
+    return true;
+}
+
 Token Tokenizer::next()
 {
     Token t;
@@ -115,90 +211,13 @@ Token Tokenizer::next()
             return t; // truncated after '\': nothing more to read
         const char s = d[m_pos];
         if (isLetter(s)) {
-            const qsizetype start = m_pos;
-            while (m_pos < n && isLetter(d[m_pos]))
-                ++m_pos;
-            t.type = Token::ControlWord;
-            if (m_pos - start <= kMaxControlWordLength)
-                t.word = m_data.sliced(start, m_pos - start);
-            bool negative = false;
-            if (m_pos + 1 < n && d[m_pos] == '-' && isDigit(d[m_pos + 1])) {
-                negative = true;
-                ++m_pos;
-            }
-            if (m_pos < n && isDigit(d[m_pos])) {
-                long long value = 0;
-                int digits = 0;
-                while (m_pos < n && isDigit(d[m_pos])) {
-                    if (digits < kMaxParamDigits)
-                        value = value * 10 + (d[m_pos] - '0');
-                    ++digits;
-                    ++m_pos;
-                }
-                if (digits > kMaxParamDigits)
-                    value = std::numeric_limits<int>::max();
-                if (negative)
-                    value = -value;
-                if (value > std::numeric_limits<int>::max())
-                    value = std::numeric_limits<int>::max();
-                if (value < -std::numeric_limits<int>::max())
-                    value = -std::numeric_limits<int>::max();
-                t.hasParam = true;
-                t.param = int(value);
-            }
-            if (m_pos < n && d[m_pos] == ' ')
-                ++m_pos;
-            if (t.word.size() == 3 && t.word[0] == 'b' && t.word[1] == 'i' && t.word[2] == 'n') {
-                // The payload is raw bytes, so it must be cut here, before anything reads it.
-                qsizetype len = t.hasParam && t.param > 0 ? qsizetype(t.param) : 0;
-                if (len > n - m_pos)
-                    len = n - m_pos;
-                t.type = Token::Binary;
-                t.data = m_data.sliced(m_pos, len);
-                m_pos += len;
-            }
+            controlWord(t);
             return t;
         }
         if (s == '\'') {
-            // Cyrillic text is mostly \'hh escapes in a row: one token for all of them.
-            qsizetype p = m_pos - 1;
-            int count = 0;
-            while (count < kMaxHexRun && p + 3 < n && d[p] == '\\' && d[p + 1] == '\'') {
-                const int hi = hexValue(d[p + 2]);
-                const int lo = hexValue(d[p + 3]);
-                if ((hi | lo) < 0)
-                    break;
-                m_hexRun[size_t(count++)] = static_cast<char>(hi * 16 + lo);
-                p += 4;
-            }
-            if (count > 0) {
-                m_pos = p;
-                if (count == 1) {
-                    t.type = Token::HexByte;
-                    t.byte = static_cast<unsigned char>(m_hexRun[0]);
-                } else {
-                    t.type = Token::HexRun;
-                    t.data = QByteArrayView(m_hexRun.data(), count);
-                }
+            if (hexEscapes(t))
                 return t;
-            }
-            // A malformed escape: at most one hex digit.
-            ++m_pos;
-            int value = 0;
-            int digits = 0;
-            while (digits < 2 && m_pos < n) {
-                const int h = hexValue(d[m_pos]);
-                if (h < 0)
-                    break;
-                value = value * 16 + h;
-                ++digits;
-                ++m_pos;
-            }
-            if (digits == 0)
-                continue; // "\'" without hex digits: dropped
-            t.type = Token::HexByte;
-            t.byte = static_cast<unsigned char>(value);
-            return t;
+            continue; // "\'" without hex digits: dropped
         }
         ++m_pos;
         if (s == '\r' || s == '\n') {

@@ -49,6 +49,9 @@ public:
     static constexpr qsizetype kMaxTextRun = 64 * 1024;
 
 private:
+    void controlWord(Token &t);
+    bool hexEscapes(Token &t);
+
     QByteArrayView m_data;
     qsizetype m_pos = 0;
     std::array<char, kMaxHexRun> m_hexRun;
