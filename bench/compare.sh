@@ -15,7 +15,7 @@ rm -rf build-old/src
 mkdir -p build-old/src
 git ls-files -z | xargs -0 cp --parents -t build-old/src
 rm -rf build-old/src/rtf
-git archive "$old" rtf | tar -x -C build-old/src
+git archive "$old" rtf | tar -x -m -C build-old/src  # -m: fresh times, so ninja rebuilds
 cmake -S build-old/src -B build-old -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-old --target bench_rtfreader >/dev/null
 cmake -S . -B build -G Ninja >/dev/null
