@@ -1,5 +1,7 @@
 #include "rtf/rtfoutput_p.h"
 
+#include "rtf/rtfwork_p.h"
+
 #include <algorithm>
 
 namespace Rtf {
@@ -19,6 +21,24 @@ void Output::changeNest(int level)
     }
 }
 
+void Output::endRow()
+{
+    m_tables.endRow();
+    // A row of the outermost table is the place to go on in a table of its own.
+    if (m_tables.depth() == 1 && m_tables.overRow())
+        splitTables();
+    else
+        checkTableWork();
+}
+
+void Output::splitTables()
+{
+    if (const std::shared_ptr<Table> table = m_tables.split()) {
+        m_sink.table(*table);
+        m_bodyOpen = false;
+    }
+}
+
 void Output::keep(const QString &text, const CharStyle &style, bool note)
 {
     CellItem item;
@@ -26,6 +46,10 @@ void Output::keep(const QString &text, const CharStyle &style, bool note)
     item.text = text;
     item.charStyle = shared(style);
     target(note)->items.push_back(std::move(item));
+    if (!note) {
+        m_tables.addWork(Work::kChar * text.size());
+        checkTableWork();
+    }
 }
 
 void Output::keep(const ParaStyle &style, bool note)
@@ -34,6 +58,10 @@ void Output::keep(const ParaStyle &style, bool note)
     item.kind = CellItem::ParagraphEnd;
     item.paraStyle = shared(style);
     target(note)->items.push_back(std::move(item));
+    if (!note) {
+        m_tables.addWork(Work::kBlock);
+        checkTableWork();
+    }
 }
 
 void Output::picture(const CellPicture &picture, const CharStyle &style, bool note)
@@ -44,6 +72,10 @@ void Output::picture(const CellPicture &picture, const CharStyle &style, bool no
         item.picture = std::make_shared<const CellPicture>(picture);
         item.charStyle = shared(style);
         cell->items.push_back(std::move(item));
+        if (!note) {
+            m_tables.addWork(Work::kPicture);
+            checkTableWork();
+        }
     } else {
         m_sink.picture(picture.image, picture.sizeTwips, style);
         m_bodyOpen = true;

@@ -55,7 +55,13 @@ public:
     }
     void picture(const CellPicture &picture, const CharStyle &style, bool note);
     // The innermost table's cell ends with a paragraph of this format.
-    void endCell(const ParaStyle &style) { m_tables.endCell(shared(style)); }
+    void endCell(const ParaStyle &style)
+    {
+        m_tables.endCell(shared(style));
+        checkTableWork();
+    }
+    // The innermost table's row ends.
+    void endRow();
     // A note ends; its last paragraph has this format.
     void endNote(const ParaStyle &style) { m_notes.end(shared(style)); }
     // The document ends; the body's last paragraph has this format.
@@ -63,6 +69,13 @@ public:
 
 private:
     void changeNest(int level);
+    // Ends the open tables where they are once they are too much to lay out in one go.
+    void checkTableWork()
+    {
+        if (m_tables.overCell())
+            splitTables();
+    }
+    void splitTables();
     // Text and paragraph ends kept in a cell or a note.
     void keep(const QString &text, const CharStyle &style, bool note);
     void keep(const ParaStyle &style, bool note);

@@ -313,11 +313,6 @@ void Parser::cellEnd(int level)
         return;
     }
     m_out.enterNest(level);
-    if (m_out.tables().full()) {
-        m_out.tables().reportFull();
-        addChar(u'\t');
-        return;
-    }
     m_out.endCell(paragraphStyle());
 }
 
@@ -331,8 +326,7 @@ void Parser::rowEnd(int level)
         return;
     }
     m_out.enterNest(level);
-    if (!m_out.tables().endRow())
-        paragraphEnd(); // past the limit: a row of the last cell's text
+    m_out.endRow();
 }
 
 } // namespace Rtf

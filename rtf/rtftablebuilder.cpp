@@ -2,6 +2,7 @@
 
 #include "rtf/rtfgroupstate_p.h"
 #include "rtf/rtfreport_p.h"
+#include "rtf/rtfwork_p.h"
 
 #include <algorithm>
 
@@ -54,7 +55,7 @@ std::shared_ptr<Table> TableBuilder::closeInnermost()
     Build &b = m_tables.back();
     // Cell content not closed by \cell or \row is kept rather than lost.
     if (!b.cell.items.empty()) {
-        if (b.cells < kMaxTableCells) // past it, the last cell is never ended
+        if (!m_splitting)
             m_report.say(Report::UnclosedCell, u"a table cell not ended by \\cell is kept");
         b.row.cells.push_back(std::move(b.cell));
     }
@@ -65,6 +66,8 @@ std::shared_ptr<Table> TableBuilder::closeInnermost()
     }
     std::shared_ptr<Table> table = std::move(b.table);
     m_tables.pop_back();
+    if (m_tables.empty())
+        m_work = 0;
     if (table->rows.empty())
         return nullptr;
     if (Cell *outer = cell()) {
@@ -84,7 +87,7 @@ void TableBuilder::endCell(std::shared_ptr<const ParaStyle> end)
     item.kind = CellItem::ParagraphEnd;
     item.paraStyle = std::move(end);
     b.cell.items.push_back(std::move(item));
-    ++b.cells;
+    addWork(Work::kCell);
     if (int(b.row.cells.size()) < kMaxCellsPerRow) {
         b.row.cells.push_back(std::move(b.cell));
     } else {
@@ -104,29 +107,39 @@ void TableBuilder::reportRowCells()
                  kMaxCellsPerRow);
 }
 
-void TableBuilder::reportFull()
-{
-    m_report.say(Report::TableCells,
-                 u"a table has more than %1 cells; the rest of it goes into its last cell, cells "
-                 u"apart by tabs",
-                 kMaxTableCells);
-}
-
-bool TableBuilder::endRow()
+void TableBuilder::endRow()
 {
     Build &b = m_tables.back();
-    if (full() && b.row.cells.empty())
-        return false;
     if (!b.cell.items.empty()) {
         b.row.cells.push_back(std::move(b.cell));
-        ++b.cells;
+        addWork(Work::kCell);
     }
     b.cell = Cell();
     defineRow(b.row);
     if (!b.row.cells.empty())
         b.table->rows.push_back(std::move(b.row));
     b.row = Row();
-    return true;
+}
+
+void TableBuilder::addWork(qint64 work)
+{
+    m_work += Work::nested(work, depth());
+}
+
+std::shared_ptr<Table> TableBuilder::split()
+{
+    m_report.say(Report::TableCells,
+                 u"a table too big to lay out at once goes on as a table of its own");
+    const int levels = depth();
+    std::shared_ptr<Table> outermost;
+    m_splitting = true;
+    while (depth() > 0) {
+        if (std::shared_ptr<Table> t = closeInnermost())
+            outermost = std::move(t);
+    }
+    m_splitting = false;
+    open(levels);
+    return outermost;
 }
 
 } // namespace Rtf

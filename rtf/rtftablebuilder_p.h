@@ -1,7 +1,8 @@
 #pragma once
 // Tables as they are read: the row definitions (\cellx, merges) of each nesting level, and the
 // tables open at once, innermost last, each with its row and cell under construction. Cells
-// and rows past the limits join the last cell, so no text is lost.
+// past a row's limit join its last cell, so no text is lost; a table too big to lay out in one
+// go goes on as a table of its own.
 
 #include "rtf/rtfsink.h"
 
@@ -40,28 +41,33 @@ public:
     // gets it as a nested table in its cell; an outermost one is returned, for the sink.
     std::shared_ptr<Table> closeInnermost();
 
-    // True when the innermost table has all the cells it may: the rest goes into its last cell.
-    bool full() const { return m_tables.back().cells >= kMaxTableCells; }
-    // Says that the rest of the innermost table goes into its last cell.
-    void reportFull();
     // \cell: the cell ends with a paragraph of this format.
     void endCell(std::shared_ptr<const ParaStyle> end);
-    // \row; false (and nothing done) when the table is full and no row is open, so the row's
-    // text is to end a paragraph instead.
-    bool endRow();
+    // \row
+    void endRow();
+
+    // What laying out the open tables will cost (Work units), counted as their content comes
+    // in the innermost table: the cell ends here, and what the caller adds.
+    void addWork(qint64 work);
+    qint64 work() const { return m_work; }
+    // Qt lays a table out in one go, with everything in it: past this much work (about 40 ms)
+    // the outermost table ends after its row, and goes on as a table of its own.
+    static constexpr qint64 kMaxWork = 2'000'000;
+    // True when the outermost table is to end after its row; once its open row alone is twice
+    // that, the tables are to end where they are (see split()).
+    bool overRow() const { return m_work >= kMaxWork; }
+    bool overCell() const { return m_work >= 2 * kMaxWork; }
+    // Ends the open tables where they are, keeping what their open rows and cells hold, and
+    // opens as many again to go on in: the outermost one so far is returned, for the sink.
+    std::shared_ptr<Table> split();
 
 private:
-    // Cells of one table; Qt spends about 500 bytes on each, so past this the rest of the table
-    // goes into its last cell, cells apart by tabs and rows by paragraphs.
-    static constexpr int kMaxTableCells = 65536;
-
     // A table under construction at one nesting level.
     struct Build
     {
         std::shared_ptr<Table> table = std::make_shared<Table>();
         Row row;
         Cell cell;
-        int cells = 0; // cells made so far, in all rows
     };
     void defineRow(Row &row) const;
     void reportRowCells();
@@ -71,6 +77,8 @@ private:
     std::array<QList<unsigned char>, kMaxNesting + 1> m_rowMerges;
     unsigned char m_nextCellMerge = 0; // \clmgf and the like, for the next \cellx
     std::vector<Build> m_tables;
+    qint64 m_work = 0; // of the outermost table
+    bool m_splitting = false;
 };
 
 } // namespace Rtf

@@ -107,12 +107,12 @@ void TestRtfReport::messages_data()
                        u"read as a tab"_qs};
     QTest::newRow("a row of 1025 cells")
         << QByteArray("{\\rtf1\\trowd\\cellx100\\intbl " + repeated("x\\cell ", 1025) + "\\row}")
-        << QStringList{u"a table row has more than 1024 cells; the rest join its last cell"_qs};
-    QTest::newRow("a table of 65537 cells")
-        << QByteArray("{\\rtf1\\trowd\\cellx100\\pard\\intbl " + repeated("x\\cell\\row ", 65537)
+        << QStringList{u"a table row has more than 1024 cells; the rest join its last cell"_qs,
+                       u"a table too big to lay out at once goes on as a table of its own"_qs};
+    QTest::newRow("a table of 1000 cells")
+        << QByteArray("{\\rtf1\\trowd\\cellx100\\pard\\intbl " + repeated("x\\cell\\row ", 1000)
                       + "\\pard}")
-        << QStringList{u"a table has more than 65536 cells; the rest of it goes into its last "
-                       u"cell, cells apart by tabs"_qs};
+        << QStringList{u"a table too big to lay out at once goes on as a table of its own"_qs};
     QTest::newRow("tables too deep")
         << QByteArray("{\\rtf1\\intbl\\itap7 a\\nestcell\\nestrow}")
         << QStringList{u"tables nested deeper than 6 are read into the deepest"_qs,

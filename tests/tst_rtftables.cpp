@@ -88,7 +88,7 @@ private Q_SLOTS:
     void structure();
     void hostile_data();
     void hostile();
-    void hugeTableKeepsItsText();
+    void hugeTableGoesOnInTablesOfItsOwn();
 };
 
 void TestRtfTables::structure_data()
@@ -189,28 +189,32 @@ void TestRtfTables::hostile()
     QCOMPARE(squeezedText(rtf), expected);
 }
 
-// Past 65536 cells a table stops growing (Qt spends about 500 bytes a cell); the rest of it
-// goes into its last cell, cells apart by tabs and rows by paragraphs, and no text is lost.
-void TestRtfTables::hugeTableKeepsItsText()
+// Qt lays a table out in one go, with everything in it: a table too big for that goes on as
+// tables of its own, one after the other, each a bounded number of cells. No row is lost or
+// merged, and no text.
+void TestRtfTables::hugeTableGoesOnInTablesOfItsOwn()
 {
     const QByteArray rtf = "{\\rtf1\\trowd\\cellx500\\cellx1000"
                            + repeated("\\pard\\intbl x\\cell y\\cell\\row", 40000) + "\\pard end}";
     QTextDocument doc;
     QVERIFY(Rtf::read(rtf, doc));
     const QList<QTextFrame *> frames = doc.rootFrame()->childFrames();
-    QCOMPARE(frames.size(), 1);
-    const auto *table = qobject_cast<QTextTable *>(frames.first());
-    QVERIFY(table);
-    QCOMPARE(table->columns(), 2);
-    QCOMPARE(table->rows(), 32768 + 1); // the last row holds what is past the limit
-    const QString text = doc.toPlainText();
-    QCOMPARE(text.count(u'x'), 40000);
-    QCOMPARE(text.count(u'y'), 40000);
-    QVERIFY(text.endsWith(u"end"));
-    // The 7232 rows past the limit, each a paragraph of the last cell.
-    const QTextTableCell last = table->cellAt(table->rows() - 1, 0);
-    QCOMPARE(last.firstCursorPosition().block().text(), QStringLiteral("x\ty\t"));
-    QCOMPARE(text.count(u'\t'), 2 * (40000 - 32768));
+    QVERIFY(frames.size() > 1);
+    int rows = 0;
+    for (QTextFrame *frame : frames) {
+        const auto *table = qobject_cast<QTextTable *>(frame);
+        QVERIFY(table);
+        QCOMPARE(table->columns(), 2);
+        QVERIFY2(table->rows() * table->columns() <= 1024,
+                 qPrintable(QString::number(table->rows())));
+        for (int r = 0; r < table->rows(); ++r) {
+            QCOMPARE(table->cellAt(r, 0).firstCursorPosition().block().text(), QStringLiteral("x"));
+            QCOMPARE(table->cellAt(r, 1).firstCursorPosition().block().text(), QStringLiteral("y"));
+        }
+        rows += table->rows();
+    }
+    QCOMPARE(rows, 40000);
+    QVERIFY(doc.toPlainText().endsWith(u"end"));
 }
 
 QTEST_MAIN(TestRtfTables)
