@@ -14,8 +14,9 @@ enum class StreamFormat
     PlainText
 };
 
-// Replaces doc's content with the bytes read in the given format; text that sets no font of its
-// own keeps doc's default font. Returns false, leaving doc untouched, when the bytes are not in
+// Replaces doc's content with the bytes read in the given format. Plain text is all in doc's
+// default font; RTF text that sets no font keeps that font's family, and text that sets no size
+// is 12 pt, RTF's own default. Returns false, leaving doc untouched, when the bytes are not in
 // that format.
 bool readDocument(QByteArrayView bytes, StreamFormat format, QTextDocument &doc);
 

@@ -72,7 +72,7 @@ void CharProps::apply(const ControlWord &w, int param, bool hasParam, Report &re
         vertical = hasParam && param == 0 ? VerticalAlign::Normal : VerticalAlign::Sub;
         break;
     case Op::FontSize:
-        halfPoints = hasParam && param > 0 && param <= kMaxHalfPoints ? param : 0;
+        halfPoints = hasParam && param > 0 && param <= kMaxHalfPoints ? param : kDefaultHalfPoints;
         if (hasParam && param > kMaxHalfPoints)
             report.sayWith(Report::FontSize, [param] {
                 return QStringLiteral("\\fs%1 is larger than any font; the default size is used")

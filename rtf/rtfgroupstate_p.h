@@ -35,7 +35,7 @@ enum class Dest : unsigned char
 struct CharProps
 {
     int font = -1;
-    int halfPoints = 0;
+    int halfPoints = kDefaultHalfPoints;
     int foreground = -1;
     int underlineColor = -1;
     int background = -1;

@@ -61,8 +61,8 @@ void Parser::apply(const ControlWord &w, int param, bool hasParam)
     case Room::Styles:
         if (w.op == Op::StyleSheet) {
             setDestination(Dest::StyleSheet);
-        } else if (w.op == Op::Style && s.dest == Dest::Text && hasParam && w.arg <= 1) {
-            // Paragraph and character styles; section and table styles hold no text formats.
+        } else if (w.op == Op::Style && s.dest == Dest::Text && hasParam && w.arg == 0) {
+            // Paragraph styles; character, section and table styles hold no paragraph formats.
             m_styles.replay(w.arg, param,
                             [this](const ControlWord &sw, int p, bool hp) { apply(sw, p, hp); });
         }

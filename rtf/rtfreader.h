@@ -20,7 +20,8 @@ bool isRtf(QByteArrayView data);
 bool parse(QByteArrayView data, Sink &sink);
 
 // Replaces the content of doc with the RTF document in data. Text that sets no font of its own
-// keeps doc's default font. Returns false, leaving doc untouched, when data is not RTF.
+// keeps the family of doc's default font; text that sets no size is 12 pt, RTF's own default.
+// Returns false, leaving doc untouched, when data is not RTF.
 bool read(QByteArrayView data, QTextDocument &doc);
 
 // Replaces the content of doc with plain text, a paragraph for each line ('\n' ends a line), all

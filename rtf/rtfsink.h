@@ -46,11 +46,15 @@ enum class Align : unsigned char
     Justify
 };
 
+// The size of text that sets none, and after \plain: RTF's own default, 12 pt. The document's
+// default font is for the family only (text that names no font of the font table).
+inline constexpr int kDefaultHalfPoints = 24;
+
 // A character format with everything resolved: names instead of table indexes.
 struct CharStyle
 {
-    QString family;     // empty: the document's default font
-    int halfPoints = 0; // 0: the default size
+    QString family;     // empty: the document's default font's family
+    int halfPoints = 0; // 0: the document's default size, as plain text has; RTF sets one
     bool bold = false;
     bool italic = false;
     bool strike = false;

@@ -38,6 +38,9 @@ bool StyleSheet::record(const ControlWord &w, int param, bool hasParam)
     default:
         if (!w.style)
             return false;
+        // The text states its own character formats; those of its style only name them.
+        if (w.room != Room::Paragraph)
+            return true;
         if (m_entry.words.size() < size_t(kMaxStyleWords))
             m_entry.words.push_back({&w, param, hasParam});
         else

@@ -1,6 +1,8 @@
 #pragma once
-// The stylesheet: each style's format words, recorded as its definition is read and replayed
-// by \sN and \csN, from the root of its \sbasedon chain down.
+// The stylesheet: each paragraph style's paragraph formats, recorded as its definition is read
+// and replayed by \sN, from the root of its \sbasedon chain down. A style's character formats
+// are not kept: in RTF the text states its own (\b, \fs, \f...), and the style only names
+// them, so text whose words leave one out does not have it.
 
 #include <QHash>
 
@@ -30,8 +32,8 @@ public:
     // The definition's group closes.
     void endEntry();
 
-    // Calls apply(word, param, hasParam) for every format of the style of this kind (\s 0,
-    // \cs 1) and number, those of the styles it is based on first.
+    // Calls apply(word, param, hasParam) for every paragraph format of the style of this kind
+    // (\s 0) and number, those of the styles it is based on first.
     template <typename Apply> void replay(int kind, int number, Apply &&apply)
     {
         const Style *chain[kMaxChain];

@@ -215,7 +215,7 @@ public:
         QStringList p;
         if (!s.family.isEmpty())
             p << u"font=" + s.family;
-        if (s.halfPoints)
+        if (s.halfPoints != Rtf::kDefaultHalfPoints) // RTF's own default, 12 pt
             p << QString::number(s.halfPoints / 2.0) + u"pt";
         if (s.bold)
             p << QStringLiteral("b");

@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -103,6 +105,8 @@ private Q_SLOTS:
     void textIsWhatThePaneHolds_data();
     void textIsWhatThePaneHolds();
     void dumpStartsFromThePaneFont();
+    void dumpShowsWhatThePaneShows_data();
+    void dumpShowsWhatThePaneShows();
     void dumpSaysEveryUnderline();
     void errorsAreTheErrorBoxTexts_data();
     void errorsAreTheErrorBoxTexts();
@@ -131,6 +135,9 @@ void TestDataTool::initTestCase()
                              "after\\par\\trowd\\cellx1000 last\\cell\\row}");
     write("long.rtf", longRtf());
     write("drops.rtf", kDrops);
+    write("sets-nothing.rtf", "{\\rtf1\\ansi Nothing set}");
+    write("sets-size.rtf", "{\\rtf1\\ansi\\fs18 Nine points}");
+    write("sets-font.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Arial at twelve}");
     write("underlines.rtf",
           "{\\rtf1 {\\ul a}{\\uld b}{\\uldash c}{\\ulwave d}{\\uldb e}{\\ulth f}g}");
 
@@ -215,6 +222,42 @@ void TestDataTool::dumpStartsFromThePaneFont()
     QCOMPARE(run.value(QLatin1String("size")).toDouble(), pane.pixelSize() * 0.75);
     QCOMPARE(run.value(QLatin1String("bold")).toBool(), pane.bold());
     QCOMPARE(run.value(QLatin1String("italic")).toBool(), pane.italic());
+}
+
+void TestDataTool::dumpShowsWhatThePaneShows_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("paneFamily"); // else Arial
+    QTest::addColumn<double>("points");   // 0: the pane's own size
+    QTest::newRow("plain text") << QStringLiteral("plain-utf8.txt") << true << 0.0;
+    QTest::newRow("RTF that sets nothing") << QStringLiteral("sets-nothing.rtf") << true << 12.0;
+    QTest::newRow("RTF that sets a size") << QStringLiteral("sets-size.rtf") << true << 9.0;
+    QTest::newRow("RTF that sets a font") << QStringLiteral("sets-font.rtf") << false << 12.0;
+}
+
+// The pane's default font is for text that sets no font, and for plain text; RTF text that sets
+// no size is 12 pt, RTF's own default. The tool says so as the pane shows it.
+void TestDataTool::dumpShowsWhatThePaneShows()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, paneFamily);
+    QFETCH(double, points);
+    const QString path = m_scratch.filePath(file);
+    loadFromFile(*m_form->RE, path);
+    QTextDocument *doc = m_form->RE->document();
+    const QFont pane = doc->defaultFont();
+    const QFont shown = doc->begin().begin().fragment().charFormat().font().resolve(pane);
+    QCOMPARE(shown.family(), paneFamily ? m_form->RE->font().family() : QStringLiteral("Arial"));
+    const double shownPoints =
+        shown.pointSizeF() > 0 ? shown.pointSizeF() : shown.pixelSize() * 0.75;
+    QCOMPARE(shownPoints, points > 0 ? points : m_form->RE->font().pixelSize() * 0.75);
+
+    const ToolRun tool = runTool({QStringLiteral("dump"), path});
+    QCOMPARE(tool.exitCode, 0);
+    const QJsonObject para = QJsonDocument::fromJson(tool.out.split('\n').first()).object();
+    const QJsonObject run = para.value(QLatin1String("runs")).toArray().first().toObject();
+    QCOMPARE(run.value(QLatin1String("font")).toString(), shown.family());
+    QCOMPARE(run.value(QLatin1String("size")).toDouble(), shownPoints);
 }
 
 // Dotted, dashed and wavy lines are underlines too, though the font's own flag is the single one.

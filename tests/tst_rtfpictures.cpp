@@ -70,7 +70,7 @@ void TestRtfPictures::pictures()
     QTextDocument doc;
     QVERIFY(Rtf::read(rtf, doc));
     QCOMPARE(RtfDump::document(doc),
-             QStringLiteral("P \"a\" [image 30x20 px shown 900x600 twips] \"b\"\n"));
+             QStringLiteral("P {12pt}\"a\" [image 30x20 px shown 900x600 twips] {12pt}\"b\"\n"));
 }
 
 void TestRtfPictures::sizes_data()
@@ -110,8 +110,8 @@ void TestRtfPictures::hugePictureDropped()
         QVERIFY(Rtf::read(rtf, doc));
         const QString expected =
             padding < 1024 * 1024
-                ? QStringLiteral("P \"a\" [image 4x4 px shown 60x60 twips] \"b\"\n")
-                : QStringLiteral("P \"ab\"\n");
+                ? QStringLiteral("P {12pt}\"a\" [image 4x4 px shown 60x60 twips] {12pt}\"b\"\n")
+                : QStringLiteral("P {12pt}\"ab\"\n");
         QCOMPARE(RtfDump::document(doc), expected);
     }
 }
@@ -124,10 +124,11 @@ void TestRtfPictures::tooManyPixelsDropped()
         image.fill(0);
         const QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip " + encoded(image).toHex() + "}b}";
         const QString expected =
-            width <= 16384 ? QStringLiteral("P \"a\" [image %1x1 px shown %2x15 twips] \"b\"\n")
-                                 .arg(width)
-                                 .arg(width * 15)
-                           : QStringLiteral("P \"ab\"\n");
+            width <= 16384
+                ? QStringLiteral("P {12pt}\"a\" [image %1x1 px shown %2x15 twips] {12pt}\"b\"\n")
+                      .arg(width)
+                      .arg(width * 15)
+                : QStringLiteral("P {12pt}\"ab\"\n");
         QCOMPARE(shown(rtf), expected);
     }
 }
@@ -143,7 +144,7 @@ void TestRtfPictures::hexEscapesAreNotPictureData()
     QTextDocument doc;
     QVERIFY(Rtf::read(rtf, doc));
     QCOMPARE(RtfDump::document(doc),
-             QStringLiteral("P \"a\" [image 4x4 px shown 60x60 twips] \"b\"\n"));
+             QStringLiteral("P {12pt}\"a\" [image 4x4 px shown 60x60 twips] {12pt}\"b\"\n"));
 }
 
 void TestRtfPictures::hostile_data()

@@ -31,11 +31,14 @@ class TestRtfReader : public QObject
 private Q_SLOTS:
     void reader_data();
     void reader();
+    void styles_data();
+    void styles();
     void destinations_data();
     void destinations();
     void notRtfLeavesDocumentAlone();
     void byteOrderMark();
-    void defaultFontKept();
+    void defaultFontAndSize_data();
+    void defaultFontAndSize();
     void documentFormats();
     void underlines_data();
     void underlines();
@@ -127,10 +130,6 @@ void TestRtfReader::reader_data()
         << QByteArray("{\\rtf1 a{\\foo b}c}") << QStringLiteral("\"abc\"");
     QTest::newRow("skipped destination with bin and escaped braces")
         << QByteArray("{\\rtf1 a{\\*\\foo \\bin2 }}\\} \\{ {x}}b}") << QStringLiteral("\"ab\"");
-    QTest::newRow("paragraph and character styles of one number")
-        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\b P;}{\\*\\cs1\\i C;}{\\s2\\sbasedon1\\ul Q;}}"
-                      "\\s1 a\\plain\\cs1 b\\plain\\s2 c}")
-        << QStringLiteral("{b}\"a\"{i}\"b\"{b u1}\"c\"");
     QTest::newRow("info, stylesheet and header skipped")
         << QByteArray("{\\rtf1{\\info{\\title T}}{\\stylesheet{\\s0 Normal;}}{\\header H}x}")
         << QStringLiteral("\"x\"");
@@ -145,6 +144,36 @@ void TestRtfReader::reader_data()
 }
 
 void TestRtfReader::reader()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, expected);
+    QCOMPARE(recorded(rtf), expected);
+}
+
+void TestRtfReader::styles_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray sheet = "{\\stylesheet{\\s1\\qc\\li720\\b\\i\\fs40\\cf1 Heading;}"
+                             "{\\s2\\sbasedon1\\sa120\\ul Sub;}{\\*\\cs5\\b\\ul Strong;}}"
+                             "{\\colortbl;\\red255\\green0\\blue0;}";
+    QTest::newRow("a paragraph style's character formats stay out of its text")
+        << QByteArray("{\\rtf1" + sheet + "\\s1 a\\b b\\par}")
+        << QStringLiteral("\"a\"{b}\"b\"|{center li=720}\n");
+    QTest::newRow("its paragraph formats, and those of the style it is based on")
+        << QByteArray("{\\rtf1" + sheet + "\\s2 a\\par}")
+        << QStringLiteral("\"a\"|{center li=720 sa=120}\n");
+    QTest::newRow("the paragraph's own words after the style win")
+        << QByteArray("{\\rtf1" + sheet + "\\s1\\ql\\li0 a\\par}") << QStringLiteral("\"a\"|\n");
+    QTest::newRow("a character style names its formats and adds none")
+        << QByteArray("{\\rtf1" + sheet + "{\\cs5 a}{\\cs5\\b b}}")
+        << QStringLiteral("\"a\"{b}\"b\"");
+}
+
+// In RTF the text states its own formatting: a style only names it. A paragraph style still
+// gives its paragraph formats, which writers leave out of the text now and then.
+void TestRtfReader::styles()
 {
     QFETCH(QByteArray, rtf);
     QFETCH(QString, expected);
@@ -221,16 +250,50 @@ void TestRtfReader::byteOrderMark()
     QCOMPARE(stepped.toPlainText(), QStringLiteral("Домx"));
 }
 
-void TestRtfReader::defaultFontKept()
+void TestRtfReader::defaultFontAndSize_data()
 {
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("family"); // empty: the document's default font's
+    QTest::addColumn<double>("points");
+    const QByteArray fonts = "{\\fonttbl{\\f0 Arial;}}";
+    QTest::newRow("neither font nor size")
+        << QByteArray("{\\rtf1\\ansi\\b x}") << QString() << 12.0;
+    QTest::newRow("a font, no size")
+        << QByteArray("{\\rtf1" + fonts + "\\f0 x}") << QStringLiteral("Arial") << 12.0;
+    QTest::newRow("a size, no font") << QByteArray("{\\rtf1\\fs18 x}") << QString() << 9.0;
+    QTest::newRow("a font not in the table")
+        << QByteArray("{\\rtf1" + fonts + "\\f7\\fs30 x}") << QString() << 15.0;
+    QTest::newRow("the deff font is the text's")
+        << QByteArray("{\\rtf1\\deff0" + fonts + "x}") << QStringLiteral("Arial") << 12.0;
+    QTest::newRow("plain goes back to 12 pt")
+        << QByteArray("{\\rtf1" + fonts + "\\f0\\fs40 a\\plain x}") << QString() << 12.0;
+    QTest::newRow("a size of nothing is 12 pt")
+        << QByteArray("{\\rtf1\\fs0 x}") << QString() << 12.0;
+    QTest::newRow("a size past any font is 12 pt")
+        << QByteArray("{\\rtf1\\fs99999 x}") << QString() << 12.0;
+}
+
+// Text that names no font keeps the document's default font, the pane's; text that sets no size
+// is RTF's own default, 12 pt, not the pane's size.
+void TestRtfReader::defaultFontAndSize()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, family);
+    QFETCH(double, points);
     QTextDocument doc;
     doc.setDefaultFont(paneFont());
-    QVERIFY(Rtf::read("{\\rtf1\\ansi\\b x}", doc));
-    const QTextCharFormat f = doc.begin().begin().fragment().charFormat();
-    QVERIFY(!f.hasProperty(QTextFormat::FontFamilies));
-    QVERIFY(!f.hasProperty(QTextFormat::FontPointSize));
-    QCOMPARE(f.fontWeight(), int(QFont::Bold));
-    QCOMPARE(QFontInfo(doc.defaultFont()).pixelSize(), 13);
+    QVERIFY(Rtf::read(rtf, doc));
+    QTextBlock block = doc.begin();
+    QTextFragment last;
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        last = it.fragment();
+    QCOMPARE(last.text(), QStringLiteral("x"));
+    const QTextCharFormat f = last.charFormat();
+    QCOMPARE(f.hasProperty(QTextFormat::FontFamilies), !family.isEmpty());
+    const QFont shown = f.font().resolve(doc.defaultFont());
+    QCOMPARE(shown.family(), family.isEmpty() ? paneFont().family() : family);
+    QCOMPARE(shown.pointSizeF(), points);
+    QCOMPARE(doc.defaultFont().pixelSize(), 13);
 }
 
 void TestRtfReader::documentFormats()
