@@ -55,9 +55,9 @@ bool writeFile(const QString &path, const QString &text)
 class Probe : public QObject
 {
 public:
-    explicit Probe(const QString &spec)
+    explicit Probe(const QString &parameters)
     {
-        for (const QString &part : spec.split(QLatin1Char('&'))) {
+        for (const QString &part : parameters.split(QLatin1Char('&'))) {
             const QString key = part.section(QLatin1Char('='), 0, 0);
             const QString value = part.section(QLatin1Char('='), 1);
             if (key == QLatin1String("album"))
@@ -149,9 +149,9 @@ class SongbookProbePlugin : public QGenericPlugin
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "songbookprobe.json")
 public:
-    QObject *create(const QString &key, const QString &spec) override
+    QObject *create(const QString &key, const QString &parameters) override
     {
-        return key == QLatin1String("songbookprobe") ? new Probe(spec) : nullptr;
+        return key == QLatin1String("songbookprobe") ? new Probe(parameters) : nullptr;
     }
 };
 
