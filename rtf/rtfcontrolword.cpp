@@ -1,5 +1,6 @@
 #include "rtf/rtfcontrolword_p.h"
 
+#include "rtf/rtfgroupstate_p.h"
 #include "rtf/rtfnotes_p.h"
 #include "rtf/rtfsink.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 // Every control word the reader knows, sorted by name (checked below).
 constexpr auto kWords = std::to_array<ControlWord>({
+    {"af", Op::AssocFont, 0, true},
     {"aftncn", Op::SkipDest},
     {"aftnnalc", Op::NoteFormat, Notes::Endnote << 4 | Notes::LowerAlpha},
     {"aftnnar", Op::NoteFormat, Notes::Endnote << 4 | Notes::Arabic},
@@ -64,6 +66,7 @@ constexpr auto kWords = std::to_array<ControlWord>({
     {"cs", Op::Style, 1},
     {"datafield", Op::SkipDest},
     {"datastore", Op::SkipDest},
+    {"dbch", Op::CharClass, int(CharClass::Dbch), true},
     {"deff", Op::DefFont},
     {"dibitmap", Op::PictFormat, PictOther},
     {"dn", Op::Down, 0, true},
@@ -119,6 +122,7 @@ constexpr auto kWords = std::to_array<ControlWord>({
     {"headerf", Op::SkipDest},
     {"headerl", Op::SkipDest},
     {"headerr", Op::SkipDest},
+    {"hich", Op::CharClass, int(CharClass::Hich), true},
     {"highlight", Op::BackColor, 0, true},
     {"hlinkbase", Op::SkipDest},
     {"i", Op::Italic, 0, true},
@@ -145,7 +149,9 @@ constexpr auto kWords = std::to_array<ControlWord>({
     {"liststylename", Op::SkipDest},
     {"listtable", Op::SkipDest},
     {"listtext", Op::Destination},
+    {"loch", Op::CharClass, int(CharClass::Loch), true},
     {"lquote", Op::Char, 0x2018},
+    {"ltrch", Op::CharClass, int(CharClass::None), true},
     {"ltrmark", Op::Char, 0x200E},
     {"mac", Op::CharsetMac},
     {"macpict", Op::PictFormat, PictOther},
@@ -215,6 +221,7 @@ constexpr auto kWords = std::to_array<ControlWord>({
     {"rquote", Op::Char, 0x2019},
     {"rsidtbl", Op::SkipDest},
     {"rtf", Op::Ignore},
+    {"rtlch", Op::CharClass, int(CharClass::Rtl), true},
     {"rtlmark", Op::Char, 0x200F},
     {"rxe", Op::SkipDest},
     {"s", Op::Style},

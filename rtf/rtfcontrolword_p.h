@@ -39,6 +39,8 @@ enum class Op : unsigned char
     Down,
     FontSize,
     Font,
+    CharClass,
+    AssocFont,
     ForeColor,
     UnderlineColor,
     BackColor,

@@ -80,7 +80,24 @@ void CharProps::apply(const ControlWord &w, int param, bool hasParam, Report &re
             });
         break;
     case Op::Font:
+        // \f is the font of the kind the last \loch, \hich or \dbch named; with none named, of
+        // all single-byte text, East Asian text keeping a \dbch font of its own.
         font = hasParam ? param : 0;
+        if (charClass >= CharClass::Loch && charClass <= CharClass::Dbch) {
+            classFonts[int(charClass) - 1] = font;
+        } else {
+            classFonts[int(CharClass::Loch) - 1] = -1;
+            classFonts[int(CharClass::Hich) - 1] = -1;
+        }
+        break;
+    case Op::CharClass:
+        charClass = CharClass(w.arg);
+        break;
+    case Op::AssocFont:
+        // \af names the font of the kind the last \loch, \hich or \dbch named; after \rtlch,
+        // or with none named, it is a right-to-left font, which this reader leaves to Qt.
+        if (charClass >= CharClass::Loch && charClass <= CharClass::Dbch)
+            classFonts[int(charClass) - 1] = hasParam ? param : 0;
         break;
     case Op::ForeColor:
         foreground = hasParam ? param : 0;

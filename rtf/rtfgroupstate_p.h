@@ -32,9 +32,38 @@ enum class Dest : unsigned char
     Picture,
 };
 
+// The kinds of character RTF gives fonts of their own (\loch, \hich, \dbch), and the run's
+// direction (\rtlch), whose fonts this reader does not choose.
+enum class CharClass : unsigned char
+{
+    None,
+    Loch, // ASCII
+    Hich, // other single-byte letters: Latin, Cyrillic, Greek...
+    Dbch, // East Asian
+    Rtl,
+};
+
+// The kind a character is drawn as in a run marked `run`: ASCII is low, East Asian characters
+// are double-byte, and the rest is high but in a run marked double-byte.
+inline CharClass charClassOf(char16_t c, CharClass run)
+{
+    if (c < 0x80)
+        return CharClass::Loch;
+    const bool eastAsian = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x4DBF)
+                           || (c >= 0x4E00 && c <= 0xA4CF) || (c >= 0xA960 && c <= 0xA97F)
+                           || (c >= 0xAC00 && c <= 0xD7FF) || (c >= 0xD840 && c <= 0xD8BF)
+                           || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F)
+                           || (c >= 0xFF00 && c <= 0xFFEF);
+    return eastAsian || run == CharClass::Dbch ? CharClass::Dbch : CharClass::Hich;
+}
+
 struct CharProps
 {
-    int font = -1;
+    int font = -1; // \f: the font of text of no kind of its own
+    // The fonts of ASCII, other single-byte and East Asian text, where \loch, \hich or \dbch
+    // and \af or \f gave them one (-1: `font`).
+    int classFonts[3] = {-1, -1, -1};
+    CharClass charClass = CharClass::None; // the kind the last \loch, \hich... named
     int halfPoints = kDefaultHalfPoints;
     int foreground = -1;
     int underlineColor = -1;
@@ -51,6 +80,25 @@ struct CharProps
 
     // A character format word (\b, \fs, \plain...).
     void apply(const ControlWord &w, int param, bool hasParam, Report &report);
+
+    // The font of characters of a kind.
+    int fontOf(CharClass c) const
+    {
+        return c >= CharClass::Loch && c <= CharClass::Dbch && classFonts[int(c) - 1] >= 0
+                   ? classFonts[int(c) - 1]
+                   : font;
+    }
+    // The font the text's bytes are written in: that of the kind its run is marked as.
+    int bytesFont() const { return fontOf(charClass); }
+    // True when kinds of character have fonts other than `font`: the text is drawn in pieces.
+    bool fontsByClass() const
+    {
+        for (int f : classFonts) {
+            if (f >= 0 && f != font)
+                return true;
+        }
+        return false;
+    }
 };
 
 struct ParaProps

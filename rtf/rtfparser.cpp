@@ -348,7 +348,7 @@ void Parser::addBytes(QByteArrayView bytes)
     // Runs of text and \'hh with no control word between them need the checks only once.
     if (m_preparedGeneration != m_generation) {
         prepareText();
-        const int cp = m_fonts.codepageOf(st().chr.font);
+        const int cp = m_fonts.codepageOf(st().chr.bytesFont());
         if (!m_bytes.empty() && cp != m_bytesCodepage)
             flushBytes();
         m_bytesCodepage = cp;
@@ -384,7 +384,7 @@ void Parser::addChar(char32_t c)
         return;
     prepareText();
     flushBytes();
-    const int cp = m_fonts.codepageOf(st().chr.font);
+    const int cp = m_fonts.codepageOf(st().chr.bytesFont());
     if (Codepages::isPi(cp) && c >= 0xF020 && c <= 0xF0FF)
         c = symbolChar(cp, static_cast<unsigned char>(c - 0xF000));
     if (c >= 0xD800 && c <= 0xDBFF) {
@@ -422,8 +422,13 @@ void Parser::addChar(char32_t c)
 
 CharStyle Parser::resolve(const CharProps &p) const
 {
+    return resolve(p, p.font);
+}
+
+CharStyle Parser::resolve(const CharProps &p, int font) const
+{
     CharStyle c;
-    if (const QString *family = m_fonts.family(p.font))
+    if (const QString *family = m_fonts.family(font))
         c.family = *family;
     c.halfPoints = p.halfPoints;
     c.bold = p.bold;
@@ -463,8 +468,33 @@ void Parser::flushText()
         dropHighSurrogate();
     if (m_text.isEmpty())
         return;
-    m_out.text(m_text, resolve(m_textProps), st().para.style, st().footnote);
+    putText();
     m_text.clear();
+}
+
+// Hands the pending text on, in pieces of one font where kinds of character have fonts of their
+// own: East Asian text in its \\dbch font, ASCII digits beside it in their \\loch one.
+void Parser::putText()
+{
+    const CharProps &p = m_textProps;
+    if (!p.fontsByClass()) {
+        m_out.text(m_text, resolve(p), st().para.style, st().footnote);
+        return;
+    }
+    const QStringView text(m_text);
+    qsizetype from = 0;
+    int font = p.fontOf(charClassOf(text[0].unicode(), p.charClass));
+    for (qsizetype i = 1; i <= text.size(); ++i) {
+        int next = font;
+        if (i < text.size() && !text[i].isLowSurrogate())
+            next = p.fontOf(charClassOf(text[i].unicode(), p.charClass));
+        if (i < text.size() && next == font)
+            continue;
+        m_out.text(text.sliced(from, i - from).toString(), resolve(p, font), st().para.style,
+                   st().footnote);
+        from = i;
+        font = next;
+    }
 }
 
 void Parser::flushLongText()
@@ -481,7 +511,7 @@ void Parser::flushLongText()
     }
     if (m_text.isEmpty())
         return;
-    m_out.text(m_text, resolve(m_textProps), st().para.style, st().footnote);
+    putText();
     m_text.clear();
 }
 

@@ -101,6 +101,8 @@ private:
     void flushLongText();
     bool shown() { return st().dest == Dest::Text && !st().chr.hidden; }
     CharStyle resolve(const CharProps &p) const;
+    CharStyle resolve(const CharProps &p, int font) const;
+    void putText();
 
     // Paragraphs, tables and the document's end
     void paragraphEnd();

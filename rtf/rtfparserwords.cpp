@@ -35,7 +35,8 @@ void Parser::apply(const ControlWord &w, int param, bool hasParam)
         // Other changes flush the pending text at its own format lazily (addBytes and addChar
         // compare), but bytes must be decoded with the font they were written in, and hidden
         // text must not take bytes that came before it.
-        if (w.op == Op::Font || w.op == Op::Hidden || w.op == Op::Plain)
+        if (w.op == Op::Font || w.op == Op::CharClass || w.op == Op::AssocFont || w.op == Op::Hidden
+            || w.op == Op::Plain)
             flushBytes();
         s.chr.apply(w, param, hasParam, m_report);
         break;
@@ -185,7 +186,7 @@ void Parser::applyField(const ControlWord &w)
 // Puts out a SYMBOL field's character once; true when the field is one.
 bool Parser::symbolField(int field)
 {
-    const Fields::Symbol symbol = m_fields.symbol(field, m_fonts, st().chr.font);
+    const Fields::Symbol symbol = m_fields.symbol(field, m_fonts, st().chr.bytesFont());
     if (symbol.put && st().dest == Dest::Text) {
         flushBytes();
         addChar(symbol.c);

@@ -31,6 +31,8 @@ class TestRtfReader : public QObject
 private Q_SLOTS:
     void reader_data();
     void reader();
+    void associatedFonts_data();
+    void associatedFonts();
     void styles_data();
     void styles();
     void destinations_data();
@@ -148,6 +150,52 @@ void TestRtfReader::reader()
     QFETCH(QByteArray, rtf);
     QFETCH(QString, expected);
     QCOMPARE(recorded(rtf), expected);
+}
+
+void TestRtfReader::associatedFonts_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+    // T: Latin, M: Japanese (Shift JIS), A: Latin.
+    const QString t = QStringLiteral("{font=Times New Roman}");
+    const QString m = QStringLiteral("{font=MS Mincho}");
+    const QString a = QStringLiteral("{font=Arial}");
+    QTest::newRow("digits in their loch font in a run marked double-byte")
+        << QByteArray("\\loch\\af0\\hich\\af0\\dbch\\f1 2021\\'94\\'4e")
+        << t + u"\"2021\"" + m + u"\"年\"";
+    QTest::newRow("East Asian text in its dbch font, Latin beside it in its own")
+        << QByteArray("\\dbch\\af1\\loch\\f0 {\\dbch ABC \\u26085?\\u26412?}")
+        << t + u"\"ABC \"" + m + u"\"日本\"";
+    QTest::newRow("other single-byte letters in their hich font")
+        << QByteArray("\\hich\\af2\\dbch\\af1\\loch\\f0 x\\u1044?\\u26085?")
+        << t + u"\"x\"" + a + u"\"Д\"" + m + u"\"日\"";
+    QTest::newRow("other letters in a run marked double-byte in its dbch font")
+        << QByteArray("\\loch\\f0\\hich\\af2\\dbch\\af1 {\\dbch\\u8226?}{\\loch\\u8226?}")
+        << m + u"\"•\"" + a + u"\"•\"";
+    QTest::newRow("f with no kind named is single-byte text's, East Asian keeps its own")
+        << QByteArray("\\loch\\af0\\hich\\af0\\dbch\\af1 {\\ltrch\\f2 A\\u1044?\\u26085?}")
+        << a + u"\"AД\"" + m + u"\"日\"";
+    QTest::newRow("af after rtlch is a right-to-left font, not ours")
+        << QByteArray("\\rtlch\\af1\\ltrch\\f0 x\\u26085?") << t + u"\"x日\"";
+    QTest::newRow("bytes are read in the font of the kind the run is marked")
+        << QByteArray("\\loch\\f0\\dbch\\af1 \\'94\\'4e") << m + u"\"年\"";
+    QTest::newRow("plain forgets every kind's font")
+        << QByteArray("\\loch\\af0\\dbch\\af1\\f0 x\\plain y\\u26085?") << t + u"\"x\"\"y日\"";
+    QTest::newRow("kinds of character alone change nothing")
+        << QByteArray("\\f2 {\\loch a}{\\hich\\u1044?}{\\dbch\\u26085?}")
+        << a + u"\"a\"" + a + u"\"Д\"" + a + u"\"日\"";
+}
+
+// Text marked \loch, \hich or \dbch keeps a font for each kind of character (\af, or \f after
+// the mark): each character is drawn in the font of its kind, and bytes are read in the font of
+// the kind the run is marked.
+void TestRtfReader::associatedFonts()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    const QByteArray head = "{\\rtf1{\\fonttbl{\\f0\\fcharset0 Times New Roman;}"
+                            "{\\f1\\fcharset128 MS Mincho;}{\\f2\\fcharset204 Arial;}}";
+    QCOMPARE(recorded(head + body + "}"), expected);
 }
 
 void TestRtfReader::styles_data()
