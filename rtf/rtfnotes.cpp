@@ -114,23 +114,32 @@ void Notes::end(std::shared_ptr<const ParaStyle> style)
     m_openFrom = m_cells[Footnote].items.size();
 }
 
-void Notes::replay(Sink &sink) const
+bool Notes::replay(Sink &sink, size_t &at, const qint64 &work, qint64 limit) const
 {
-    for (const Cell &cell : m_cells) {
-        for (const CellItem &item : cell.items) {
-            switch (item.kind) {
-            case CellItem::Text:
-                sink.text(item.text, *item.charStyle);
-                break;
-            case CellItem::ParagraphEnd:
-                sink.paragraphEnd(*item.paraStyle);
-                break;
-            case CellItem::Picture:
-                sink.picture(item.picture->image, item.picture->sizeTwips, *item.charStyle);
-                break;
-            case CellItem::NestedTable:
-                break; // tables are not read inside notes
-            }
+    // Both kinds' items, one after the other, counted as one list.
+    for (;;) {
+        const size_t footnotes = m_cells[Footnote].items.size();
+        const bool endnote = at >= footnotes;
+        const auto &items = m_cells[endnote ? Endnote : Footnote].items;
+        const size_t i = endnote ? at - footnotes : at;
+        if (i >= items.size())
+            return endnote;
+        if (work >= limit)
+            return false;
+        const CellItem &item = items[i];
+        ++at;
+        switch (item.kind) {
+        case CellItem::Text:
+            sink.text(item.text, *item.charStyle);
+            break;
+        case CellItem::ParagraphEnd:
+            sink.paragraphEnd(*item.paraStyle);
+            break;
+        case CellItem::Picture:
+            sink.picture(item.picture->image, item.picture->sizeTwips, *item.charStyle);
+            break;
+        case CellItem::NestedTable:
+            break; // tables are not read inside notes
         }
     }
 }

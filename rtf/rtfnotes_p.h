@@ -45,8 +45,9 @@ public:
     QString mark(bool insideNote, Kind next) const;
     // A note's group closes: its last paragraph ends with this format.
     void end(std::shared_ptr<const ParaStyle> style);
-    // Hands the notes to the sink, after the body.
-    void replay(Sink &sink) const;
+    // Hands the notes to the sink, after the body, from item `at` on, until `work` reaches
+    // `limit` (the sink counts into it); true once all are handed on.
+    bool replay(Sink &sink, size_t &at, const qint64 &work, qint64 limit) const;
 
     // The number in a format, as a word processor writes it.
     static QString number(int n, Format format);

@@ -82,19 +82,26 @@ void Output::picture(const CellPicture &picture, const CharStyle &style, bool no
     }
 }
 
-void Output::finish(const ParaStyle &body)
+bool Output::finish(const ParaStyle &body, const qint64 &work, qint64 limit)
 {
     if (m_notes.isEmpty()) {
         // The last paragraph needs no \par.
         m_sink.finish(body);
-        return;
+        return true;
     }
     // Footnotes are shown after the body, as a continuous view has no page feet.
     if (m_bodyOpen)
         m_sink.paragraphEnd(body);
     m_bodyOpen = false;
-    m_notes.replay(m_sink);
+    return finishing(work, limit);
+}
+
+bool Output::finishing(const qint64 &work, qint64 limit)
+{
+    if (!m_notes.replay(m_sink, m_notesReplayed, work, limit))
+        return false;
     m_sink.finish(ParaStyle());
+    return true;
 }
 
 std::shared_ptr<const CharStyle> Output::shared(const CharStyle &style)

@@ -64,8 +64,10 @@ public:
     void endRow();
     // A note ends; its last paragraph has this format.
     void endNote(const ParaStyle &style) { m_notes.end(shared(style)); }
-    // The document ends; the body's last paragraph has this format.
-    void finish(const ParaStyle &body);
+    // The document ends; the body's last paragraph has this format. The notes follow it until
+    // `work` reaches `limit`: false until they are all in, and finishing() goes on with them.
+    bool finish(const ParaStyle &body, const qint64 &work, qint64 limit);
+    bool finishing(const qint64 &work, qint64 limit);
 
 private:
     void changeNest(int level);
@@ -90,6 +92,7 @@ private:
     std::shared_ptr<const CharStyle> m_lastCharStyle;
     std::shared_ptr<const ParaStyle> m_lastParaStyle;
     bool m_bodyOpen = false; // the body's last paragraph has content not yet ended
+    size_t m_notesReplayed = 0;
     ParaStyle m_paragraphSoFar;
 };
 

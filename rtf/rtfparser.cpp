@@ -62,6 +62,8 @@ bool Parser::run(qint64 limit)
 {
     if (m_ended)
         return true;
+    if (m_finishing)
+        return m_ended = m_out.finishing(*m_work, limit);
     if (m_stack.empty()) {
         m_stack.reserve(64);
         m_stack.emplace_back();
@@ -76,8 +78,7 @@ bool Parser::run(qint64 limit)
             m_report.say(Report::UnclosedGroups,
                          u"closing braces missing at the document's end: %1",
                          qint64(m_stack.size()) + m_overflow);
-            finishDocument();
-            return m_ended = true;
+            return m_ended = finishDocument(limit);
         case Token::GroupOpen:
             handleGroupOpen();
             break;
@@ -85,8 +86,7 @@ bool Parser::run(qint64 limit)
             if (m_overflow == 0 && m_stack.size() == 1) {
                 // The root group is closed: anything after it is not part of the document.
                 reportAfterEnd();
-                finishDocument();
-                return m_ended = true;
+                return m_ended = finishDocument(limit);
             }
             handleGroupClose();
             break;
@@ -540,13 +540,14 @@ ParaStyle Parser::paragraphStyle()
     return style;
 }
 
-void Parser::finishDocument()
+bool Parser::finishDocument(qint64 limit)
 {
     flushText();
     m_out.enterNest(0);
-    // The last paragraph may be the one a \page started.
-    m_out.finish(paragraphStyle());
+    m_finishing = true;
     m_report.finish();
+    // The last paragraph may be the one a \page started.
+    return m_out.finish(paragraphStyle(), *m_work, limit);
 }
 
 void Parser::reportAfterEnd()

@@ -110,7 +110,8 @@ private:
     ParaStyle paragraphStyle(); // the current paragraph's format, as it ends
     void cellEnd(int level);
     void rowEnd(int level);
-    void finishDocument();
+    // True once the document is complete; else the notes are still to go out (m_finishing).
+    bool finishDocument(qint64 limit);
     void reportAfterEnd();
 
     QByteArrayView m_data;
@@ -144,6 +145,7 @@ private:
     quint64 m_preparedGeneration = 0;
     bool m_started = false; // the root group is open
     bool m_ended = false;
+    bool m_finishing = false;
 };
 
 // parse() a piece at a time, for documents too long to read before showing any of them. The

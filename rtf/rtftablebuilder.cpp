@@ -62,8 +62,11 @@ std::shared_ptr<Table> TableBuilder::closeInnermost()
     if (!b.row.cells.empty()) {
         if (b.row.cellRightTwips.isEmpty())
             defineRow(b.row);
+        ++b.rows;
+        b.columns = std::max(b.columns, qint64(b.row.cells.size()));
         b.table->rows.push_back(std::move(b.row));
     }
+    m_work += gridWork(b, depth());
     std::shared_ptr<Table> table = std::move(b.table);
     m_tables.pop_back();
     if (m_tables.empty())
@@ -87,7 +90,6 @@ void TableBuilder::endCell(std::shared_ptr<const ParaStyle> end)
     item.kind = CellItem::ParagraphEnd;
     item.paraStyle = std::move(end);
     b.cell.items.push_back(std::move(item));
-    addWork(Work::kCell);
     if (int(b.row.cells.size()) < kMaxCellsPerRow) {
         b.row.cells.push_back(std::move(b.cell));
     } else {
@@ -110,15 +112,31 @@ void TableBuilder::reportRowCells()
 void TableBuilder::endRow()
 {
     Build &b = m_tables.back();
-    if (!b.cell.items.empty()) {
+    if (!b.cell.items.empty())
         b.row.cells.push_back(std::move(b.cell));
-        addWork(Work::kCell);
-    }
     b.cell = Cell();
     defineRow(b.row);
-    if (!b.row.cells.empty())
+    if (!b.row.cells.empty()) {
+        ++b.rows;
+        b.columns = std::max(b.columns, qint64(b.row.cells.size()));
         b.table->rows.push_back(std::move(b.row));
+    }
     b.row = Row();
+}
+
+qint64 TableBuilder::gridWork(const Build &b, int level) const
+{
+    // The open row is as wide as it has cells so far.
+    const qint64 columns = std::max(b.columns, qint64(b.row.cells.size()) + !b.cell.items.empty());
+    return (b.rows + !b.row.cells.empty()) * columns * Work::nested(Work::kCell, level);
+}
+
+qint64 TableBuilder::work() const
+{
+    qint64 work = m_work;
+    for (size_t i = 0; i < m_tables.size(); ++i)
+        work += gridWork(m_tables[i], int(i) + 1);
+    return work;
 }
 
 void TableBuilder::addWork(qint64 work)

@@ -47,16 +47,17 @@ public:
     void endRow();
 
     // What laying out the open tables will cost (Work units), counted as their content comes
-    // in the innermost table: the cell ends here, and what the caller adds.
+    // in the innermost table: the cells of each table's grid here (Qt makes every row as wide
+    // as the widest), and what the caller adds.
     void addWork(qint64 work);
-    qint64 work() const { return m_work; }
+    qint64 work() const;
     // Qt lays a table out in one go, with everything in it: past this much work (about 40 ms)
     // the outermost table ends after its row, and goes on as a table of its own.
     static constexpr qint64 kMaxWork = 2'000'000;
     // True when the outermost table is to end after its row; once its open row alone is twice
     // that, the tables are to end where they are (see split()).
-    bool overRow() const { return m_work >= kMaxWork; }
-    bool overCell() const { return m_work >= 2 * kMaxWork; }
+    bool overRow() const { return work() >= kMaxWork; }
+    bool overCell() const { return work() >= 2 * kMaxWork; }
     // Ends the open tables where they are, keeping what their open rows and cells hold, and
     // opens as many again to go on in: the outermost one so far is returned, for the sink.
     std::shared_ptr<Table> split();
@@ -68,7 +69,10 @@ private:
         std::shared_ptr<Table> table = std::make_shared<Table>();
         Row row;
         Cell cell;
+        qint64 rows = 0;
+        qint64 columns = 0; // of the widest row
     };
+    qint64 gridWork(const Build &b, int level) const;
     void defineRow(Row &row) const;
     void reportRowCells();
 
@@ -77,7 +81,7 @@ private:
     std::array<QList<unsigned char>, kMaxNesting + 1> m_rowMerges;
     unsigned char m_nextCellMerge = 0; // \clmgf and the like, for the next \cellx
     std::vector<Build> m_tables;
-    qint64 m_work = 0; // of the outermost table
+    qint64 m_work = 0; // of the outermost table: its content, and its nested tables' grids
     bool m_splitting = false;
 };
 
