@@ -8,6 +8,13 @@
 class QIODevice;
 class QTextDocument;
 
+// The most characters the control holds: its text limit, raised to this at every load.
+inline constexpr qint64 kMaxTextLength = 2147483632;
+
+// Bytes of memory the process may still take: what the system has available, within the
+// process's and its control group's limits.
+qint64 availableMemory();
+
 enum class StreamFormat
 {
     RichText,

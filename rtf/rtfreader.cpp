@@ -2,6 +2,7 @@
 
 #include "rtf/rtfdocumentsink.h"
 #include "rtf/rtfparser_p.h"
+#include "rtf/rtftablebuilder_p.h"
 
 #include <algorithm>
 #include <limits>
@@ -21,6 +22,35 @@ bool read(QByteArrayView data, QTextDocument &doc)
     parse(data, sink);
     sink.finish(ParaStyle());
     return true;
+}
+
+void ShapeCount::feed(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (m_length >= 0 && letter) {
+            if (m_length < int(sizeof m_word))
+                m_word[m_length] = c;
+            ++m_length;
+            continue;
+        }
+        if (m_length >= 0)
+            word();
+        m_length = c == '\\' ? 0 : -1;
+    }
+}
+
+void ShapeCount::word()
+{
+    const QByteArrayView w(m_word, std::min<qsizetype>(m_length, sizeof m_word));
+    if (m_length > qsizetype(sizeof m_word))
+        return;
+    if (w == "par" || w == "row" || w == "nestrow" || w == "sect" || w == "page")
+        ++m_paragraphs;
+    else if (w == "cell" || w == "nestcell" || w == "intbl")
+        ++m_cells;
+    else if (w == "itap") // text at a nesting level opens as many tables around it
+        m_cells += TableBuilder::kMaxNesting;
 }
 
 void readPlainText(QStringView text, QTextDocument &doc)

@@ -28,6 +28,24 @@ bool read(QByteArrayView data, QTextDocument &doc);
 // of it in doc's default formats.
 void readPlainText(QStringView text, QTextDocument &doc);
 
+// Counts, over bytes handed in a piece at a time, the words of an RTF document that end
+// paragraphs or make table cells: upper bounds on the blocks and cells reading it gives, for
+// telling before reading whether the document fits in memory.
+class ShapeCount
+{
+public:
+    void feed(QByteArrayView bytes);
+    qint64 paragraphs() const { return m_paragraphs; }
+    qint64 cells() const { return m_cells; }
+
+private:
+    void word();
+    char m_word[8] = {};
+    int m_length = -1; // letters of the control word being read, -1 outside one
+    qint64 m_paragraphs = 0;
+    qint64 m_cells = 0;
+};
+
 // Reads a document a piece at a time, so that a long one can be shown, and the window stay
 // responsive, before all of it is read. The document grows with each step. Steps are measured
 // in work: the tokens read, and what the document is given counted as the tokens read in the

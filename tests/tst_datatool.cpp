@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void dumpSaysEveryUnderline();
     void errorsAreTheErrorBoxTexts_data();
     void errorsAreTheErrorBoxTexts();
+    void tooLargeSaysSoBeforeReading();
     void verboseSaysWhatTheReaderDropped();
     void checkNotesWhatTheReaderDropped();
 
@@ -295,6 +297,78 @@ void TestDataTool::errorsAreTheErrorBoxTexts()
         QVERIFY(tool.out.isEmpty());
         QCOMPARE(QString::fromUtf8(tool.err).trimmed(), message);
     }
+}
+
+// A file the pane cannot hold is refused before it is read, with the reason; a text just as long
+// but cheaper to hold is read whole. The memory there is to take is made small with a limit on
+// the process's address space.
+void TestDataTool::tooLargeSaysSoBeforeReading()
+{
+    // Sparse: they take no room on disk, and would take minutes to read.
+    const QString huge = m_scratch.filePath(QStringLiteral("huge.txt"));
+    const QString zeros = m_scratch.filePath(QStringLiteral("zeros.txt"));
+    for (const auto &[path, size] : {std::pair{huge, qint64(3) << 30}, {zeros, qint64(64) << 20}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(size));
+    }
+    auto write = [this](const char *name, const QByteArray &bytes) {
+        QFile f(m_scratch.filePath(QLatin1String(name)));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? f.fileName()
+                                                                              : QString();
+    };
+    // 800000 paragraphs in 4 MB, and 800000 words.
+    const QString paragraphs =
+        write("paragraphs.rtf", "{\\rtf1 " + QByteArray("\\par ").repeated(800000) + '}');
+    const QString words =
+        write("words.rtf", "{\\rtf1 " + QByteArray("word ").repeated(800000) + '}');
+    QVERIFY(!paragraphs.isEmpty() && !words.isEmpty());
+
+    const ToolRun unlimited = runTool({QStringLiteral("text"), huge});
+    QCOMPARE(unlimited.exitCode, 1);
+    QVERIFY(unlimited.out.isEmpty());
+    QCOMPARE(QString::fromUtf8(unlimited.err).trimmed(),
+             u"Cannot load file " + huge
+                 + u": it is larger than the 2147483632 characters the pane can hold."_qs);
+
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's shadow memory does not fit under a limit on the address space");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("AddressSanitizer's shadow memory does not fit under a limit on the address space");
+#endif
+#endif
+    // About 320 MB left to take once the tool has started.
+    auto limited = [](const QString &path) {
+        QProcess tool;
+        tool.start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("ulimit -v 400000 && exec \"$0\" text \"$1\""),
+                    QStringLiteral(BRUMVEL_DATA_TOOL), path});
+        ToolRun run;
+        if (tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit) {
+            run.exitCode = tool.exitCode();
+            run.out = tool.readAllStandardOutput();
+            run.err = tool.readAllStandardError();
+        }
+        return run;
+    };
+    for (const QString &path : {zeros, paragraphs}) {
+        const ToolRun run = limited(path);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.out.isEmpty());
+        const QString message = QString::fromUtf8(run.err).trimmed();
+        QVERIFY2(
+            QRegularExpression(
+                u"^Cannot load file "_qs + QRegularExpression::escape(path)
+                + u": showing it would take about \\d+ MB of memory, and \\d+ MB are free\\.$"_qs)
+                .match(message)
+                .hasMatch(),
+            qPrintable(message));
+    }
+    const ToolRun whole = limited(words);
+    QCOMPARE(whole.exitCode, 0);
+    QCOMPARE(whole.out, QByteArray("word ").repeated(800000) + '\n');
 }
 
 // With --verbose, what the reader dropped or repaired goes to stderr, each line naming the file;

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void plainText_data();
     void plainText();
     void failedReadKeepsTheOldText();
+    void tooLargeIsRefusedBeforeReading();
     void longTextIsShownWhole();
     void longParagraphIsTheFilesText_data();
     void longParagraphIsTheFilesText();
@@ -305,6 +306,23 @@ void TestTextPane::failedReadKeepsTheOldText()
         error = e.message();
     }
     QCOMPARE(error, QStringLiteral("Failed to Load Stream"));
+    QCOMPARE(pane.toPlainText(), QStringLiteral("old text"));
+}
+
+void TestTextPane::tooLargeIsRefusedBeforeReading()
+{
+    ScratchCwd cwd;
+    {
+        // Sparse: no room on disk, and minutes to read.
+        QFile huge(QStringLiteral("huge.rtf"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(3) << 30));
+    }
+    TRichEdit pane;
+    QVERIFY(pane.streamIn(QByteArrayView("old text"), TRichEdit::StreamFormat::PlainText));
+    QCOMPARE(loadError(pane, QStringLiteral("huge.rtf")),
+             QStringLiteral("Cannot load file huge.rtf: it is larger than the 2147483632 "
+                            "characters the pane can hold"));
     QCOMPARE(pane.toPlainText(), QStringLiteral("old text"));
 }
 

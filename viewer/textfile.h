@@ -17,6 +17,12 @@ class QTextDocument;
 // not a regular file, or write-locked by another process).
 void openTextFile(QFile &file, const QString &path);
 
+// Throws Exception("Cannot load file %s: ...") when the file is more than the pane can hold:
+// more bytes than it has room for characters, or a document larger than the memory the
+// process may still take. Reads the file (not keeping it) only when it is large enough for
+// its paragraphs and cells to matter; leaves it where it was.
+void checkFits(QFile &file, const QString &path);
+
 // Takes the stream in from its current position, RTF first, and if it is not RTF, again from the
 // same position as plain text; takeIn(stream, format) says whether the stream read in that format.
 // Throws Exception("Failed to Load Stream") when neither read succeeds.

@@ -9,6 +9,7 @@ void loadFromFile(TRichEdit &pane, const QString &path)
 {
     QFile file;
     openTextFile(file, path);
+    checkFits(file, path);
     loadFromStream(pane, file);
 }
 
