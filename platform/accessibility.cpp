@@ -1,13 +1,19 @@
 #include "platform/accessibility.h"
 
 #include "platform/timage.h"
+#include "platform/trichedit.h"
 
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -41,6 +47,250 @@ public:
         return picture.boundedTo(image->size());
     }
     QPoint imagePosition() const override { return rect().topLeft(); }
+};
+
+// The rich-edit control as a screen reader reads it: Qt's text interface of a text edit, but
+// counting in the text, where the breaks between the pieces of a long paragraph are no
+// characters (Rtf::ParagraphPieces), so that what it reads is what the file holds.
+class TRichEditAccessible : public QAccessibleWidget,
+                            public QAccessibleTextInterface,
+                            public QAccessibleEditableTextInterface
+{
+public:
+    explicit TRichEditAccessible(TRichEdit *pane)
+        : QAccessibleWidget(pane, QAccessible::EditableText)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        // As Qt's text edit has it, read-only or not; the user edits nothing through it.
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    void deleteText(int, int) override {}
+    void insertText(int, const QString &) override {}
+    void replaceText(int, int, const QString &) override {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectableText = true;
+        s.multiLine = true;
+        if (pane()->isReadOnly())
+            s.readOnly = true;
+        else
+            s.editable = true;
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) {
+            QString all = text(0, characterCount());
+            // As QTextEdit::toPlainText() has it.
+            for (QChar &c : all) {
+                if (c == QChar::LineSeparator || c == u'\xfdd0' || c == u'\xfdd1')
+                    c = u'\n';
+                else if (c == QChar::Nbsp)
+                    c = u' ';
+            }
+            return all;
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    int characterCount() const override { return toText(document()->characterCount() - 1); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        return textBetween(toDocument(startOffset), toDocument(endOffset));
+    }
+
+    int cursorPosition() const override { return toText(pane()->textCursor().position()); }
+    void setCursorPosition(int position) override
+    {
+        QTextCursor cursor = pane()->textCursor();
+        cursor.setPosition(toDocument(position));
+        pane()->setTextCursor(cursor);
+    }
+
+    int selectionCount() const override { return pane()->textCursor().hasSelection() ? 1 : 0; }
+    void selection(int index, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        const QTextCursor cursor = pane()->textCursor();
+        if (index == 0 && cursor.hasSelection()) {
+            *startOffset = toText(cursor.selectionStart());
+            *endOffset = toText(cursor.selectionEnd());
+        }
+    }
+    void setSelection(int index, int startOffset, int endOffset) override
+    {
+        if (index != 0)
+            return;
+        QTextCursor cursor = pane()->textCursor();
+        cursor.setPosition(toDocument(startOffset));
+        cursor.setPosition(toDocument(endOffset), QTextCursor::KeepAnchor);
+        pane()->setTextCursor(cursor);
+    }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int index) override
+    {
+        if (index != 0)
+            return;
+        QTextCursor cursor = pane()->textCursor();
+        cursor.clearSelection();
+        pane()->setTextCursor(cursor);
+    }
+
+    QRect characterRect(int offset) const override
+    {
+        QTextCursor cursor(const_cast<QTextDocument *>(document()));
+        cursor.setPosition(toDocument(offset));
+        QRect r = pane()->cursorRect(cursor);
+        const QTextBlock block = cursor.block();
+        const QTextLine line = block.layout()
+                                   ? block.layout()->lineForTextPosition(cursor.positionInBlock())
+                                   : QTextLine();
+        if (line.isValid()) {
+            const int at = cursor.positionInBlock();
+            r.setWidth(std::max(1, int(line.cursorToX(at + 1) - line.cursorToX(at))));
+        }
+        return QRect(pane()->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint local = pane()->viewport()->mapFromGlobal(point);
+        if (!pane()->viewport()->rect().contains(local))
+            return -1;
+        return toText(pane()->cursorForPosition(local).position());
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        QTextCursor cursor = pane()->textCursor();
+        cursor.setPosition(toDocument(endIndex));
+        pane()->setTextCursor(cursor);
+        cursor.setPosition(toDocument(startIndex));
+        pane()->setTextCursor(cursor);
+        pane()->ensureCursorVisible();
+    }
+
+    // The run of one format around the offset, in the names the bridges read.
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        const int pos = toDocument(offset);
+        const QTextBlock block = document()->findBlock(pos);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.contains(pos))
+                continue;
+            *startOffset = toText(f.position());
+            *endOffset = toText(f.position() + f.length());
+            const QTextCharFormat format = f.charFormat();
+            const QFont font = format.font().resolve(document()->defaultFont());
+            QString out;
+            if (format.background().style() != Qt::NoBrush)
+                out += u"background-color:%1;"_qs.arg(format.background().color().name());
+            if (format.foreground().style() != Qt::NoBrush)
+                out += u"color:%1;"_qs.arg(format.foreground().color().name());
+            out += u"font-family:\""_qs + font.family() + u"\";"_qs;
+            if (font.pointSizeF() > 0)
+                out += u"font-size:%1pt;"_qs.arg(font.pointSizeF());
+            else if (font.pixelSize() > 0)
+                out += u"font-size:%1px;"_qs.arg(font.pixelSize());
+            out += font.bold() ? u"font-weight:bold;"_qs : u"font-weight:normal;"_qs;
+            out += font.italic() ? u"font-style:italic;"_qs : u"font-style:normal;"_qs;
+            if (font.underline())
+                out += u"text-underline-style:solid;"_qs;
+            if (font.strikeOut())
+                out += u"text-line-through-type:single;"_qs;
+            switch (format.verticalAlignment()) {
+            case QTextCharFormat::AlignSuperScript:
+                out += u"text-position:super;"_qs;
+                break;
+            case QTextCharFormat::AlignSubScript:
+                out += u"text-position:sub;"_qs;
+                break;
+            default:
+                out += u"text-position:baseline;"_qs;
+                break;
+            }
+            const Qt::Alignment align = block.blockFormat().alignment();
+            out += align & Qt::AlignHCenter   ? u"text-align:center;"_qs
+                   : align & Qt::AlignRight   ? u"text-align:right;"_qs
+                   : align & Qt::AlignJustify ? u"text-align:justify;"_qs
+                                              : u"text-align:left;"_qs;
+            return out;
+        }
+        return QString();
+    }
+
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                         int *endOffset) const override
+    {
+        const auto [from, to] = around(toDocument(offset), type);
+        return found(from, to, startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                             int *endOffset) const override
+    {
+        const auto [from, to] = around(around(toDocument(offset), type).first - 1, type);
+        return found(from, to, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                            int *endOffset) const override
+    {
+        const auto [from, to] = around(around(toDocument(offset), type).second, type);
+        return found(from, to, startOffset, endOffset);
+    }
+
+private:
+    TRichEdit *pane() const { return static_cast<TRichEdit *>(widget()); }
+    const QTextDocument *document() const { return pane()->document(); }
+    int toText(int pos) const { return pane()->pieces().toText(pos); }
+    int toDocument(int offset) const { return pane()->pieces().toDocument(offset); }
+
+    // Paragraph ends as newlines, as Qt's own text edit gives them.
+    QString textBetween(int from, int to) const
+    {
+        QString text = pane()->pieces().text(*document(), from, to);
+        text.replace(QChar::ParagraphSeparator, u'\n');
+        return text;
+    }
+    QString found(int from, int to, int *startOffset, int *endOffset) const
+    {
+        *startOffset = toText(from);
+        *endOffset = toText(to);
+        return textBetween(from, to);
+    }
+
+    // The document positions of the unit of text around pos.
+    std::pair<int, int> around(int pos, QAccessible::TextBoundaryType type) const
+    {
+        const int end = document()->characterCount() - 1;
+        pos = std::clamp(pos, 0, end);
+        QTextCursor cursor(const_cast<QTextDocument *>(document()));
+        cursor.setPosition(pos);
+        // A paragraph's pieces make one paragraph; the rest as Qt's own text edit has it.
+        if (type == QAccessible::ParagraphBoundary) {
+            QTextBlock first = document()->findBlock(pos);
+            while (first.previous().isValid() && Rtf::ParagraphPieces::continues(first))
+                first = first.previous();
+            QTextBlock last = document()->findBlock(pos);
+            while (last.next().isValid() && Rtf::ParagraphPieces::continues(last.next()))
+                last = last.next();
+            return {first.position(), last.position() + last.length() - 1};
+        }
+        const QPair<int, int> at = QAccessible::qAccessibleTextBoundaryHelper(cursor, type);
+        return {at.first, at.second};
+    }
 };
 
 // A caption as it reads: "&&" is an ampersand, a single one marks the mnemonic.
@@ -183,6 +433,8 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 {
     if (className == QLatin1String("TImage"))
         return new TImageAccessible(static_cast<TImage *>(object));
+    if (className == QLatin1String("TRichEdit"))
+        return new TRichEditAccessible(static_cast<TRichEdit *>(object));
     if (className == QLatin1String("QAction")) {
         auto *action = static_cast<QAction *>(object);
         if (action->menu()) {

@@ -136,6 +136,9 @@ void TestDataTool::initTestCase()
     write("table-first.rtf", "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row "
                              "after\\par\\trowd\\cellx1000 last\\cell\\row}");
     write("long.rtf", longRtf());
+    // Paragraphs the pane holds in pieces: a word of 100000 letters, 300000 characters of words.
+    write("long-paragraphs.rtf", "{\\rtf1 " + QByteArray(100000, 'x') + "\\par "
+                                     + QByteArray("word ").repeated(60000) + "\\par end}");
     write("drops.rtf", kDrops);
     write("sets-nothing.rtf", "{\\rtf1\\ansi Nothing set}");
     write("sets-size.rtf", "{\\rtf1\\ansi\\fs18 Nine points}");
@@ -173,7 +176,8 @@ void TestDataTool::textIsWhatThePaneHolds_data()
             QTest::addRow("%s", qPrintable(QFileInfo(path).fileName())) << path << -1 << -1;
         }
     }
-    for (const char *name : {"plain-cp1251.txt", "plain-utf8.txt", "table-first.rtf", "long.rtf"})
+    for (const char *name : {"plain-cp1251.txt", "plain-utf8.txt", "table-first.rtf", "long.rtf",
+                             "long-paragraphs.rtf"})
         QTest::addRow("%s", name) << m_scratch.filePath(QLatin1String(name)) << -1 << -1;
 }
 
@@ -191,8 +195,8 @@ void TestDataTool::textIsWhatThePaneHolds()
         QDir::setCurrent(old);
     } else {
         loadFromFile(*m_form->RE, path);
-        // The long one is read in steps by the pane, and at once by the tool.
-        QCOMPARE(m_form->RE->isReading(), path.endsWith(QLatin1String("long.rtf")));
+        // The long ones are read in steps by the pane, and at once by the tool.
+        QCOMPARE(m_form->RE->isReading(), QFileInfo(path).fileName().startsWith(u"long"));
     }
     // A long text is read on from the event loop; the pane holds all of it once that is done.
     QTRY_VERIFY_WITH_TIMEOUT(!m_form->RE->isReading(), 30000);
