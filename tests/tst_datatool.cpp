@@ -193,10 +193,14 @@ void TestDataTool::textIsWhatThePaneHolds()
         const TAlbumEntry &a = TSongCatalogue::instance().albums().at(album);
         m_form->LoadText(a, a.entries.at(entry));
         QDir::setCurrent(old);
+        // A song is read in the pane's first step.
+        QVERIFY(!m_form->RE->isReading());
     } else {
         loadFromFile(*m_form->RE, path);
-        // The long ones are read in steps by the pane, and at once by the tool.
-        QCOMPARE(m_form->RE->isReading(), QFileInfo(path).fileName().startsWith(u"long"));
+        // The long ones are read in steps by the pane (as the hostile ones may be), and at once
+        // by the tool.
+        if (QFileInfo(path).fileName().startsWith(u"long"))
+            QVERIFY(m_form->RE->isReading());
     }
     // A long text is read on from the event loop; the pane holds all of it once that is done.
     QTRY_VERIFY_WITH_TIMEOUT(!m_form->RE->isReading(), 30000);
