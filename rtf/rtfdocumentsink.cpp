@@ -478,7 +478,8 @@ void DocumentSink::table(const Table &t)
     }
     QTextTable *table = m_place.cursor.insertTable(int(t.rows.size()), columns, tf);
     ++m_depth;
-    *m_work += Work::nested(Work::kCell, m_depth) * qint64(t.rows.size()) * columns;
+    *m_work += Work::nested(Work::cell(m_cells), m_depth) * qint64(t.rows.size()) * columns;
+    m_cells += qint64(t.rows.size()) * columns;
     const Place outer = m_place;
     for (int r = 0; r < int(t.rows.size()); ++r) {
         const Row &row = t.rows[size_t(r)];

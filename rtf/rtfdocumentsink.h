@@ -88,7 +88,8 @@ private:
     bool m_paused = false;
     bool m_plain = false;
     int m_images = 0;
-    int m_depth = 0; // tables around the place text goes
+    int m_depth = 0;    // tables around the place text goes
+    qint64 m_cells = 0; // in the document
     qint64 m_ownWork = 0;
     qint64 *m_work = &m_ownWork;
 };

@@ -68,9 +68,18 @@ bool Parser::run(qint64 limit)
         m_stack.reserve(64);
         m_stack.emplace_back();
     }
+    // Tokens are counted here and added to the shared count on the way out; what the sink adds
+    // to it meanwhile is counted at once.
+    struct Count
+    {
+        qint64 *work;
+        qint64 tokens = 0;
+        ~Count() { *work += tokens; }
+        qint64 total() const { return *work + tokens; }
+    } count{m_work};
     // The caller checked "{\rtf"; the first '{' opens the root group.
-    while (*m_work < limit) {
-        *m_work += Work::kToken;
+    while (count.total() < limit) {
+        count.tokens += Work::kToken;
         const Token t = m_tokens.next();
         switch (t.type) {
         case Token::End:
@@ -78,7 +87,7 @@ bool Parser::run(qint64 limit)
             m_report.say(Report::UnclosedGroups,
                          u"closing braces missing at the document's end: %1",
                          qint64(m_stack.size()) + m_overflow);
-            return m_ended = finishDocument(limit);
+            return m_ended = finishDocument(limit - count.tokens);
         case Token::GroupOpen:
             handleGroupOpen();
             break;
@@ -86,7 +95,7 @@ bool Parser::run(qint64 limit)
             if (m_overflow == 0 && m_stack.size() == 1) {
                 // The root group is closed: anything after it is not part of the document.
                 reportAfterEnd();
-                return m_ended = finishDocument(limit);
+                return m_ended = finishDocument(limit - count.tokens);
             }
             handleGroupClose();
             break;

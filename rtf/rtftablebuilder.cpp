@@ -67,6 +67,7 @@ std::shared_ptr<Table> TableBuilder::closeInnermost()
         b.table->rows.push_back(std::move(b.row));
     }
     m_work += gridWork(b, depth());
+    m_cellsBefore += b.rows * b.columns;
     std::shared_ptr<Table> table = std::move(b.table);
     m_tables.pop_back();
     if (m_tables.empty())
@@ -128,7 +129,8 @@ qint64 TableBuilder::gridWork(const Build &b, int level) const
 {
     // The open row is as wide as it has cells so far.
     const qint64 columns = std::max(b.columns, qint64(b.row.cells.size()) + !b.cell.items.empty());
-    return (b.rows + !b.row.cells.empty()) * columns * Work::nested(Work::kCell, level);
+    return (b.rows + !b.row.cells.empty()) * columns
+           * Work::nested(Work::cell(m_cellsBefore), level);
 }
 
 qint64 TableBuilder::work() const

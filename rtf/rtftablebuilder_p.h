@@ -51,13 +51,15 @@ public:
     // as the widest), and what the caller adds.
     void addWork(qint64 work);
     qint64 work() const;
-    // Qt lays a table out in one go, with everything in it: past this much work (about 40 ms)
+    // Qt lays a table out in one go, with everything in it: past this much work (about 20 ms)
     // the outermost table ends after its row, and goes on as a table of its own.
-    static constexpr qint64 kMaxWork = 2'000'000;
-    // True when the outermost table is to end after its row; once its open row alone is twice
-    // that, the tables are to end where they are (see split()).
+    static constexpr qint64 kMaxWork = 1'000'000;
+    // Past this much, the tables end where they are, in the middle of a row (a row as wide as
+    // rows may be, 1024 cells, is less).
+    static constexpr qint64 kMaxRowWork = 4'000'000;
+    // True when the outermost table is to end after its row, or where it is (see split()).
     bool overRow() const { return work() >= kMaxWork; }
-    bool overCell() const { return work() >= 2 * kMaxWork; }
+    bool overCell() const { return work() >= kMaxRowWork; }
     // Ends the open tables where they are, keeping what their open rows and cells hold, and
     // opens as many again to go on in: the outermost one so far is returned, for the sink.
     std::shared_ptr<Table> split();
@@ -81,7 +83,8 @@ private:
     std::array<QList<unsigned char>, kMaxNesting + 1> m_rowMerges;
     unsigned char m_nextCellMerge = 0; // \clmgf and the like, for the next \cellx
     std::vector<Build> m_tables;
-    qint64 m_work = 0; // of the outermost table: its content, and its nested tables' grids
+    qint64 m_work = 0;        // of the outermost table: its content, and its nested tables' grids
+    qint64 m_cellsBefore = 0; // in the tables handed on
     bool m_splitting = false;
 };
 

@@ -18,6 +18,14 @@ inline constexpr qint64 kPicture = 2000;
 // times as long to lay it out, and more on the first screen.
 inline constexpr qint64 kControlChar = 80;
 
+// Qt's table layout slows as the document grows (its cells are looked up in maps of the whole
+// document): 800 cells took 50 us each in an empty document, 95 us after 210 K others.
+inline constexpr qint64 kCellsDoubling = 200'000;
+inline qint64 cell(qint64 cellsBefore)
+{
+    return kCell + kCell * std::min<qint64>(cellsBefore, 100 * kCellsDoubling) / kCellsDoubling;
+}
+
 // Qt lays the content of a nested table out again for each table around it, about 2.3 times
 // the work for each level (measured up to six).
 inline qint64 nested(qint64 work, int depth)

@@ -109,8 +109,8 @@ void TestRtfReport::messages_data()
         << QByteArray("{\\rtf1\\trowd\\cellx100\\intbl " + repeated("x\\cell ", 1025) + "\\row}")
         << QStringList{u"a table row has more than 1024 cells; the rest join its last cell"_qs,
                        u"a table too big to lay out at once goes on as a table of its own"_qs};
-    QTest::newRow("a table of 1000 cells")
-        << QByteArray("{\\rtf1\\trowd\\cellx100\\pard\\intbl " + repeated("x\\cell\\row ", 1000)
+    QTest::newRow("a table of 500 cells")
+        << QByteArray("{\\rtf1\\trowd\\cellx100\\pard\\intbl " + repeated("x\\cell\\row ", 500)
                       + "\\pard}")
         << QStringList{u"a table too big to lay out at once goes on as a table of its own"_qs};
     QTest::newRow("tables too deep")
