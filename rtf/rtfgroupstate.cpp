@@ -71,6 +71,30 @@ void CharProps::apply(const ControlWord &w, int param, bool hasParam, Report &re
     case Op::Down:
         vertical = hasParam && param == 0 ? VerticalAlign::Normal : VerticalAlign::Sub;
         break;
+    case Op::ForeColor:
+        foreground = hasParam ? param : 0;
+        break;
+    case Op::UnderlineColor:
+        underlineColor = hasParam ? param : 0;
+        break;
+    case Op::BackColor:
+        background = hasParam ? param : 0;
+        break;
+    case Op::Plain: {
+        const int keep = link;
+        *this = CharProps();
+        link = keep; // a field's result stays a link
+        break;
+    }
+    default:
+        applyFontWord(w, param, hasParam, report);
+        break;
+    }
+}
+
+void CharProps::applyFontWord(const ControlWord &w, int param, bool hasParam, Report &report)
+{
+    switch (w.op) {
     case Op::FontSize:
         halfPoints = hasParam && param > 0 && param <= kMaxHalfPoints ? param : kDefaultHalfPoints;
         if (hasParam && param > kMaxHalfPoints)
@@ -99,21 +123,6 @@ void CharProps::apply(const ControlWord &w, int param, bool hasParam, Report &re
         if (charClass >= CharClass::Loch && charClass <= CharClass::Dbch)
             classFonts[int(charClass) - 1] = hasParam ? param : 0;
         break;
-    case Op::ForeColor:
-        foreground = hasParam ? param : 0;
-        break;
-    case Op::UnderlineColor:
-        underlineColor = hasParam ? param : 0;
-        break;
-    case Op::BackColor:
-        background = hasParam ? param : 0;
-        break;
-    case Op::Plain: {
-        const int keep = link;
-        *this = CharProps();
-        link = keep; // a field's result stays a link
-        break;
-    }
     default:
         break;
     }

@@ -80,6 +80,8 @@ struct CharProps
 
     // A character format word (\b, \fs, \plain...).
     void apply(const ControlWord &w, int param, bool hasParam, Report &report);
+    // The words of apply() that choose a font or its size.
+    void applyFontWord(const ControlWord &w, int param, bool hasParam, Report &report);
 
     // The font of characters of a kind.
     int fontOf(CharClass c) const
