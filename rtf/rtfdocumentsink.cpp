@@ -62,6 +62,8 @@ namespace Rtf {
 DocumentSink::DocumentSink(QTextDocument &doc)
     : m_doc(doc)
 {
+    // Nobody undoes a read: its commands would take as much memory as the text.
+    m_doc.setUndoRedoEnabled(false);
     m_doc.clear();
     m_place.cursor = QTextCursor(&m_doc);
     m_place.cursor.beginEditBlock();
