@@ -290,6 +290,7 @@ void DocumentSink::splitBlock()
     split.insertBlock(m_plain ? pieceFormat(ParaStyle(), false, true)
                               : pieceFormat(p.pieceStyle, false, true));
     ParagraphPieces::markDocument(m_doc);
+    p.inPiece = true;
     p.blockChars = int(text.size() - at);
     p.unbroken = unbroken ? p.blockChars : std::min(p.unbroken, p.blockChars);
     p.blockStyleKnown = false;
@@ -344,11 +345,12 @@ void DocumentSink::newBlock()
 {
     QTextCursor &cursor = m_place.cursor;
     // The new block copies the old one's format, whatever that was, but for being a piece.
-    if (ParagraphPieces::continues(cursor.blockFormat())) {
+    if (m_place.inPiece) {
         QTextBlockFormat f = cursor.blockFormat();
         f.clearProperty(ParagraphPieces::kContinues);
         cursor.insertBlock(f);
         m_place.blockStyleKnown = false;
+        m_place.inPiece = false;
     } else {
         cursor.insertBlock();
     }
@@ -526,10 +528,12 @@ void DocumentSink::table(const Table &t)
     m_place.blockEmpty = true;
     m_place.blockChars = m_place.unbroken = 0;
     m_place.afterWord = m_place.afterSpace = false;
-    if (ParagraphPieces::continues(m_place.cursor.blockFormat())) {
+    if (outer.inPiece) {
+        // Qt gave the block after the table the format of the piece before it.
         QTextBlockFormat f = m_place.cursor.blockFormat();
         f.clearProperty(ParagraphPieces::kContinues);
         m_place.cursor.setBlockFormat(f);
+        m_place.inPiece = false;
     }
 }
 

@@ -60,6 +60,7 @@ private:
         bool afterWord = false; // the last characters were a letter or digit, and maybe spaces
         bool afterSpace = false;
         int paragraphStart = -1; // position of the paragraph's first piece, if it has several
+        bool inPiece = false;    // the current block continues a paragraph
         ParaStyle pieceStyle;    // the format its pieces were given
     };
     void newBlock();
