@@ -440,19 +440,10 @@ void DocumentSink::replay(const std::vector<CellItem> &items)
     }
 }
 
-void DocumentSink::table(const Table &t)
+namespace {
+
+QTextTableFormat tableFormat(const Table &t, int columns)
 {
-    int columns = 0;
-    for (const Row &r : t.rows)
-        columns = std::max(columns, int(r.cells.size()));
-    columns = std::min(columns, kMaxColumns);
-    if (columns == 0)
-        return;
-    flushRun();
-    // The table goes after the current paragraph, never into the middle of it.
-    // Qt puts a table inserted at the end of a block after that block.
-    m_place.pendingBreak = false;
-    m_place.paragraphStart = -1; // its pieces keep the formats they have
     QTextTableFormat tf;
     tf.setBorder(1);
     tf.setBorderCollapse(true);
@@ -480,7 +471,51 @@ void DocumentSink::table(const Table &t)
         }
         tf.setColumnWidthConstraints(widths);
     }
-    QTextTable *table = m_place.cursor.insertTable(int(t.rows.size()), columns, tf);
+    return tf;
+}
+
+// Merged cells: a run of "next" cells joins the cell before it, a run of "below" cells the
+// cell above.
+void mergeCells(QTextTable &table, const Table &t, int columns)
+{
+    for (int r = 0; r < int(t.rows.size()); ++r) {
+        const Row &row = t.rows[size_t(r)];
+        const int n = std::min(int(row.cellMerge.size()), columns);
+        for (int c = 0; c < n; ++c) {
+            if ((row.cellMerge[c] & Row::MergeNext) && c > 0) {
+                int start = c - 1;
+                while (start > 0 && (row.cellMerge[start] & Row::MergeNext))
+                    --start;
+                table.mergeCells(r, start, 1, c - start + 1);
+            }
+            if ((row.cellMerge[c] & Row::MergeBelow) && r > 0) {
+                int top = r - 1;
+                while (top > 0 && c < t.rows[size_t(top)].cellMerge.size()
+                       && (t.rows[size_t(top)].cellMerge[c] & Row::MergeBelow))
+                    --top;
+                table.mergeCells(top, c, r - top + 1, 1);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void DocumentSink::table(const Table &t)
+{
+    int columns = 0;
+    for (const Row &r : t.rows)
+        columns = std::max(columns, int(r.cells.size()));
+    columns = std::min(columns, kMaxColumns);
+    if (columns == 0)
+        return;
+    flushRun();
+    // The table goes after the current paragraph, never into the middle of it.
+    // Qt puts a table inserted at the end of a block after that block.
+    m_place.pendingBreak = false;
+    m_place.paragraphStart = -1; // its pieces keep the formats they have
+    QTextTable *table =
+        m_place.cursor.insertTable(int(t.rows.size()), columns, tableFormat(t, columns));
     ++m_depth;
     *m_work += Work::nested(Work::cell(m_cells), m_depth) * qint64(t.rows.size()) * columns;
     m_cells += qint64(t.rows.size()) * columns;
@@ -498,27 +533,7 @@ void DocumentSink::table(const Table &t)
             flushRun();
         }
     }
-    // Merged cells: a run of "next" cells joins the cell before it, a run of "below" cells the
-    // cell above.
-    for (int r = 0; r < int(t.rows.size()); ++r) {
-        const Row &row = t.rows[size_t(r)];
-        const int n = std::min(int(row.cellMerge.size()), columns);
-        for (int c = 0; c < n; ++c) {
-            if ((row.cellMerge[c] & Row::MergeNext) && c > 0) {
-                int start = c - 1;
-                while (start > 0 && (row.cellMerge[start] & Row::MergeNext))
-                    --start;
-                table->mergeCells(r, start, 1, c - start + 1);
-            }
-            if ((row.cellMerge[c] & Row::MergeBelow) && r > 0) {
-                int top = r - 1;
-                while (top > 0 && c < t.rows[size_t(top)].cellMerge.size()
-                       && (t.rows[size_t(top)].cellMerge[c] & Row::MergeBelow))
-                    --top;
-                table->mergeCells(top, c, r - top + 1, 1);
-            }
-        }
-    }
+    mergeCells(*table, t, columns);
     --m_depth;
     m_place = outer;
     m_place.cursor = table->lastCursorPosition();

@@ -58,6 +58,39 @@ Parser::Parser(QByteArrayView data, Sink &sink)
 {
 }
 
+// A run of \'hh escapes: once the bytes are known to be plain text, the rest of the run goes
+// into the byte buffer as it is.
+inline void Parser::handleHexRun(QByteArrayView run)
+{
+    const char *b = run.data();
+    const qsizetype len = run.size();
+    for (qsizetype i = 0; i < len; ++i) {
+        if (prepared()) {
+            m_bytes.append(b + i, size_t(len - i));
+            break;
+        }
+        handleHexByte(b[i]);
+    }
+    if (m_bytes.size() >= kMaxPendingBytes)
+        flushLongText();
+}
+
+inline void Parser::handleTextToken(QByteArrayView text)
+{
+    if (prepared()) {
+        m_bytes.append(text.data(), size_t(text.size()));
+    } else if (m_skip > 0) {
+        const qsizetype n = std::min<qsizetype>(m_skip, text.size());
+        m_skip -= int(n);
+        handleText(text.sliced(n));
+        return;
+    } else {
+        handleText(text);
+    }
+    if (m_bytes.size() >= kMaxPendingBytes)
+        flushLongText();
+}
+
 bool Parser::run(qint64 limit)
 {
     if (m_ended)
@@ -110,37 +143,11 @@ bool Parser::run(qint64 limit)
         case Token::HexByte:
             handleHexByte(char(t.byte));
             break;
-        case Token::HexRun: {
-            const char *b = t.data.data();
-            const qsizetype len = t.data.size();
-            for (qsizetype i = 0; i < len; ++i) {
-                if (prepared()) {
-                    // The rest of the run needs no more checks than one byte would.
-                    m_bytes.append(b + i, size_t(len - i));
-                    break;
-                }
-                handleHexByte(b[i]);
-            }
-            if (m_bytes.size() >= kMaxPendingBytes)
-                flushLongText();
+        case Token::HexRun:
+            handleHexRun(t.data);
             break;
-        }
         case Token::Text:
-            if (prepared()) {
-                m_bytes.append(t.data.data(), size_t(t.data.size()));
-                if (m_bytes.size() >= kMaxPendingBytes)
-                    flushLongText();
-                break;
-            }
-            if (m_skip > 0) {
-                const qsizetype n = std::min<qsizetype>(m_skip, t.data.size());
-                m_skip -= int(n);
-                handleText(t.data.sliced(n));
-                break;
-            }
-            handleText(t.data);
-            if (m_bytes.size() >= kMaxPendingBytes)
-                flushLongText();
+            handleTextToken(t.data);
             break;
         case Token::Binary:
             if (!skipped() && st().dest == Dest::Picture)

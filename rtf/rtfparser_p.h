@@ -65,6 +65,8 @@ private:
     void handleSymbol(char symbol);
     void handleHexByte(char c);
     void handleText(QByteArrayView bytes);
+    void handleHexRun(QByteArrayView run);
+    void handleTextToken(QByteArrayView text);
     bool lostStar(QByteArrayView bytes) const;
 
     // Control words, each room's applied by it or by the glue here
