@@ -45,44 +45,38 @@ double peakMb()
 
 // The document's blocks and tables, in order, as a stream: a block is 'B', its format and its
 // fragments (format, text); a table 'T', its format, rows and columns, then each cell's content
-// and 'E'; the end of a frame 'E'.
-void writeFrame(QDataStream &out, QTextFrame *frame)
+// and 'E'; the end of a frame 'E'. Tables in cells are written as in the root frame.
+void writeBlock(QDataStream &out, const QTextBlock &b)
 {
-    for (auto it = frame->begin(); !it.atEnd(); ++it) {
-        if (QTextFrame *child = it.currentFrame()) {
-            auto *table = qobject_cast<QTextTable *>(child);
-            if (!table)
-                continue;
-            out << qint8('T') << QTextFormat(table->format()) << qint32(table->rows())
-                << qint32(table->columns());
-            for (int r = 0; r < table->rows(); ++r) {
-                for (int c = 0; c < table->columns(); ++c) {
-                    const QTextTableCell cell = table->cellAt(r, c);
-                    if (cell.row() != r || cell.column() != c) {
-                        out << qint8('E'); // part of a merged cell: empty here
-                        continue;
-                    }
-                    QTextFrame::iterator at = cell.begin();
-                    for (; !at.atEnd(); ++at) {
-                        const QTextBlock b = at.currentBlock();
-                        if (!b.isValid())
-                            continue;
-                        out << qint8('B') << QTextFormat(b.blockFormat());
-                        for (auto f = b.begin(); !f.atEnd(); ++f)
-                            out << qint8('F') << QTextFormat(f.fragment().charFormat())
-                                << f.fragment().text();
-                        out << qint8('b');
-                    }
-                    out << qint8('E');
-                }
-            }
+    out << qint8('B') << QTextFormat(b.blockFormat());
+    for (auto f = b.begin(); !f.atEnd(); ++f)
+        out << qint8('F') << QTextFormat(f.fragment().charFormat()) << f.fragment().text();
+    out << qint8('b');
+}
+
+void writeItems(QDataStream &out, QTextFrame::iterator it)
+{
+    for (; !it.atEnd(); ++it) {
+        QTextFrame *child = it.currentFrame();
+        if (!child) {
+            if (it.currentBlock().isValid())
+                writeBlock(out, it.currentBlock());
             continue;
         }
-        const QTextBlock b = it.currentBlock();
-        out << qint8('B') << QTextFormat(b.blockFormat());
-        for (auto f = b.begin(); !f.atEnd(); ++f)
-            out << qint8('F') << QTextFormat(f.fragment().charFormat()) << f.fragment().text();
-        out << qint8('b');
+        auto *table = qobject_cast<QTextTable *>(child);
+        if (!table)
+            continue;
+        out << qint8('T') << QTextFormat(table->format()) << qint32(table->rows())
+            << qint32(table->columns());
+        for (int r = 0; r < table->rows(); ++r) {
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() == r && cell.column() == c)
+                    writeItems(out, cell.begin());
+                else
+                    out << qint8('E'); // part of a merged cell: empty here
+            }
+        }
     }
     out << qint8('E');
 }
@@ -185,7 +179,7 @@ int shape(const QString &path, const QString &out)
     if (!file.open(QIODevice::WriteOnly))
         return 1;
     QDataStream stream(&file);
-    writeFrame(stream, doc.rootFrame());
+    writeItems(stream, doc.rootFrame()->begin());
     return 0;
 }
 

@@ -20,6 +20,7 @@ import os, sys
 d = sys.argv[1]
 def w(name, data):
     open(os.path.join(d, name), 'wb').write(data)
+w('empty.rtf', b'{\\rtf1 x}')  # what each process costs before any text
 w('plain-line-1mb.txt', b'a' * (1 << 20))
 w('nul-1mb.txt', b'\0' * (1 << 20))
 for n in (250, 5000):
@@ -36,7 +37,7 @@ PY
 python3 bench/peers/genbook.py 20 "$work/book-20mb.rtf" >/dev/null
 
 families=("$@")
-[ ${#families[@]} -gt 0 ] || families=(plain-line-1mb.txt nul-1mb.txt itap1000-250.rtf \
+[ ${#families[@]} -gt 0 ] || families=(empty.rtf plain-line-1mb.txt nul-1mb.txt itap1000-250.rtf \
     itap1000-5000.rtf itap-ramp.rtf par-200k.rtf paragraph-10mb.rtf rows-10mb.rtf book-20mb.rtf)
 
 field() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" <<<"$2"; }
