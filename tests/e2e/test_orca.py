@@ -39,7 +39,8 @@ def heard(spoken, expected):
 
 class Speech:
     """Speech as it happens: what the synthesizer was handed, one utterance a line, written at
-    once. Keys are paced on it; Orca's own log is read once Orca has ended (it buffers it)."""
+    once. Keys are paced on it. Orca writes its own log line by line (see run_orca.py), and
+    writes what it speaks before it hands it on, so its log holds all that was heard."""
 
     def __init__(self, path):
         self.path = path
@@ -109,6 +110,7 @@ def start_orca(s):
     synthesized = s.path("logs", "synthesized.txt")
     with open(os.path.join(config, "speechd.conf"), "w") as f:
         f.write(f'LogDir "{s.path("logs")}"\n'
+                'LogLevel 5\n'
                 'AddModule "silent" "sd_generic" "silent.conf"\n'
                 'DefaultModule silent\n'
                 'DefaultLanguage "en"\n'
@@ -130,7 +132,7 @@ def start_orca(s):
     speech = Speech(synthesized)
     speech.log = s.path("logs", "orca-debug.txt")
     launcher = os.path.join(os.path.dirname(os.path.abspath(__file__)), "run_orca.py")
-    speech.process = s.spawn([sys.executable, launcher, profile, speech.log], "orca.out")
+    s.spawn([sys.executable, launcher, profile, speech.log], "orca.out")
     speech.wait(["Screen reader on"], "Orca to start", ORCA_TIMEOUT)
     return speech
 
@@ -223,9 +225,8 @@ class ScreenReader(desktop.SongbookCase):
         self.press("Return")
         self.wait_about_closed()
 
-        # Orca's own record: ended, it has written its whole log.
-        orca.process.terminate()
-        orca.process.wait(desktop.STEP_TIMEOUT)
+        # Orca's own record. Not by ending Orca first: a signal waits in its main loop until
+        # the next event comes, and on an idle desktop none may.
         spoken = orca_spoke(orca.log)
         self.assertTrue(heard(spoken, self.expected),
                         f"Orca's log lacks some of {self.expected!r}; it has {spoken!r}")
