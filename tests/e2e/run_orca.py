@@ -49,7 +49,7 @@ def main(profile, log):
     keep_early_speech_events()
     debug.debugLevel = debug.LEVEL_ALL
     debug.eventDebugLevel = debug.LEVEL_OFF
-    debug.debugFile = open(log, "w", buffering=1)
+    debug.debugFile = open(log, "w", buffering=1)  # whole lines, read while Orca runs
     if Gdk.Display.get_default() is None:
         print("run_orca.py: no display to read", file=sys.stderr)
         return 1

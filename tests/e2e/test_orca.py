@@ -110,7 +110,6 @@ def start_orca(s):
     synthesized = s.path("logs", "synthesized.txt")
     with open(os.path.join(config, "speechd.conf"), "w") as f:
         f.write(f'LogDir "{s.path("logs")}"\n'
-                'LogLevel 5\n'
                 'AddModule "silent" "sd_generic" "silent.conf"\n'
                 'DefaultModule silent\n'
                 'DefaultLanguage "en"\n'
