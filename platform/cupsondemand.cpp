@@ -63,11 +63,12 @@ BRUMVEL_CUPS(int, cupsCreateJob,
 BRUMVEL_CUPS(ipp_t *, cupsDoRequest, (http_t * http, ipp_t *request, const char *resource),
              (http, request, resource))
 BRUMVEL_CUPS(http_encryption_t, cupsEncryption, (void), ())
-BRUMVEL_CUPS(ipp_status_t, cupsFinishDocument, (http_t * http, const char *name), (http, name))
 BRUMVEL_CUPS(const char *, cupsGetDefault2, (http_t * http), (http))
+BRUMVEL_CUPS(ipp_t *, cupsGetResponse, (http_t * http, const char *resource), (http, resource))
 BRUMVEL_CUPS(ipp_status_t, cupsLastError, (void), ())
 BRUMVEL_CUPS(const char *, cupsLastErrorString, (void), ())
 BRUMVEL_CUPS(const char *, cupsServer, (void), ())
+BRUMVEL_CUPS(const char *, cupsUser, (void), ())
 BRUMVEL_CUPS(void, cupsSetPasswordCB2, (cups_password_cb2_t cb, void *user_data), (cb, user_data))
 BRUMVEL_CUPS(http_status_t, cupsStartDocument,
              (http_t * http, const char *name, int job_id, const char *docname, const char *format,
@@ -85,6 +86,7 @@ BRUMVEL_CUPS(http_t *, httpConnect2,
               http_encryption_t encryption, int blocking, int msec, int *cancel),
              (host, port, addrlist, family, encryption, blocking, msec, cancel))
 BRUMVEL_CUPS(int, httpError, (http_t * http), (http))
+BRUMVEL_CUPS(http_status_t, httpGetStatus, (http_t * http), (http))
 BRUMVEL_CUPS(void, httpSetTimeout,
              (http_t * http, double timeout, http_timeout_cb_t cb, void *user_data),
              (http, timeout, cb, user_data))
@@ -104,6 +106,7 @@ BRUMVEL_CUPS(int, ippGetBoolean, (ipp_attribute_t * attr, int element), (attr, e
 BRUMVEL_CUPS(ipp_t *, ippGetCollection, (ipp_attribute_t * attr, int element), (attr, element))
 BRUMVEL_CUPS(int, ippGetCount, (ipp_attribute_t * attr), (attr))
 BRUMVEL_CUPS(int, ippGetInteger, (ipp_attribute_t * attr, int element), (attr, element))
+BRUMVEL_CUPS(ipp_status_t, ippGetStatusCode, (ipp_t * ipp), (ipp))
 BRUMVEL_CUPS(int, ippGetResolution,
              (ipp_attribute_t * attr, int element, int *yres, ipp_res_t *units),
              (attr, element, yres, units))

@@ -12,8 +12,14 @@
 
 #include <cups/cups.h>
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -47,7 +53,7 @@ bool failed()
     if (spooler.lost())
         spooler.throwUnreachable();
     throw Exception(QStringLiteral("The print spooler did not take the job (%1): %2")
-                        .arg(QString::fromUtf8(queue), lastSpoolerError()));
+                        .arg(QString::fromUtf8(queue), spooler.refusal()));
 }
 
 [[noreturn]] void noDefaultPrinter()
@@ -55,10 +61,28 @@ bool failed()
     throw Exception(QStringLiteral("There is no default printer currently selected"));
 }
 
-// The user's own choice (LPDEST, PRINTER, lpoptions) first, else the scheduler's default.
-QString defaultPrinter(const SpoolerConnection &spooler)
+// The environment variable the user chose the default printer with, if any: libcups looks at
+// these first, in this order.
+QString chosenBy()
 {
-    const char *name = cupsGetDefault2(spooler.http());
+    for (const char *variable : {"LPDEST", "PRINTER"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return QStringLiteral(" (set by %1)").arg(QLatin1String(variable));
+    }
+    return QString();
+}
+
+[[noreturn]] void noSuchDefault(const QString &name, const QByteArray &queue)
+{
+    throw Exception(QStringLiteral("The default printer %1%2 does not exist: the print spooler "
+                                   "has no queue %3")
+                        .arg(name, chosenBy(), QString::fromUtf8(queue)));
+}
+
+// The user's own choice (LPDEST, PRINTER, lpoptions) first, else the scheduler's default.
+QString defaultPrinter(SpoolerConnection &spooler)
+{
+    const char *name = cupsGetDefault2(spooler.exchange());
     if (name && *name)
         return QString::fromUtf8(name);
     if (spooler.lost())
@@ -69,7 +93,7 @@ QString defaultPrinter(const SpoolerConnection &spooler)
     noDefaultPrinter();
 }
 
-Ipp queueAttributes(const SpoolerConnection &spooler, const QByteArray &queue)
+Ipp queueAttributes(SpoolerConnection &spooler, const QByteArray &queue)
 {
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
@@ -81,7 +105,7 @@ Ipp queueAttributes(const SpoolerConnection &spooler, const QByteArray &queue)
         "media-default", "printer-resolution-default", "printer-resolution-supported"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(std::size(wanted)), nullptr, wanted);
-    return Ipp(cupsDoRequest(spooler.http(), request, "/"));
+    return Ipp(cupsDoRequest(spooler.exchange(), request, "/"));
 }
 
 // IPP measures media in hundredths of a millimetre; the sheets come from sizes in points, which
@@ -135,6 +159,75 @@ int finestResolution(ipp_t *attributes)
         }
     }
     return finest > 0 ? finest : kPdfResolution;
+}
+
+// The job's state as the scheduler has it.
+Ipp jobAttributes(SpoolerConnection &spooler, int job)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/jobs/%d", job);
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    static const char *const wanted[] = {"job-state", "job-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(std::size(wanted)), nullptr, wanted);
+    Ipp response(cupsDoRequest(spooler.exchange(), request, "/"));
+    if (response && ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING)
+        response.reset();
+    return response;
+}
+
+// Jobs that failed on their way, cancelled on connections of their own, each on a thread of
+// its own, so the window waits for no scheduler that may have stopped answering. A scheduler
+// that died may come back (socket activation starts it on the next connection), so each keeps
+// trying for a while; the program's end stops them.
+class Withdrawals
+{
+public:
+    // How long a withdrawal keeps trying, and how long it waits between tries.
+    static constexpr int kTrySeconds = 30;
+    static constexpr std::chrono::milliseconds kRetryDelay{250};
+
+    ~Withdrawals()
+    {
+        m_stopping = true;
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+    void add(const QByteArray &server, int port, const QByteArray &queue, int job)
+    {
+        m_threads.emplace_back([this, server, port, queue, job] {
+            QDeadlineTimer until(kTrySeconds * 1000);
+            while (!m_stopping && !until.hasExpired()) {
+                try {
+                    SpoolerConnection spooler(server, port);
+                    cupsCancelJob2(spooler.exchange(), queue.constData(), job, 1);
+                    // Cancelled, or refused because the job is gone already.
+                    if (!spooler.lost())
+                        return;
+                } catch (const Exception &) {
+                    // No scheduler there yet.
+                }
+                for (auto waited = std::chrono::milliseconds(0);
+                     waited < kRetryDelay && !m_stopping; waited += std::chrono::milliseconds(10))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+
+private:
+    std::atomic<bool> m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+void withdrawJob(const QByteArray &server, int port, const QByteArray &queue, int job)
+{
+    static Withdrawals withdrawals;
+    withdrawals.add(server, port, queue, job);
 }
 
 } // namespace
@@ -201,7 +294,7 @@ void TPrinter::prepareQueue()
     if (!attributes || failed()) {
         // A default named (by LPDEST or lpoptions) that the scheduler does not have.
         if (first && !spooler.lost() && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
-            noDefaultPrinter();
+            noSuchDefault(name, queue);
         refused(spooler, queue);
     }
     if (first) {
@@ -320,48 +413,64 @@ void TPrinter::submit()
         throw Exception(QStringLiteral("Cannot read the print file %1").arg(m_spoolFile));
 
     SpoolerConnection spooler;
-    http_t *http = spooler.http();
     const QByteArray queue = queueName(m_printerName);
-    const int job =
-        cupsCreateJob(http, queue.constData(), m_title.toUtf8().constData(), 0, nullptr);
+    const int job = cupsCreateJob(spooler.exchange(), queue.constData(),
+                                  m_title.toUtf8().constData(), 0, nullptr);
     if (job <= 0) {
         if (!spooler.lost() && cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
             throw Exception(QStringLiteral("Printer queue %1 is not accepting jobs")
                                 .arg(QString::fromUtf8(queue)));
         refused(spooler, queue);
     }
-    // From here on a failure withdraws the job, so nothing half-sent waits in the queue. A
-    // scheduler that stopped answering is not asked: that would wait as long again, and the
-    // scheduler itself gives up, in time, on a job whose document never came.
+    // From here on a failure withdraws the job, so nothing half-sent stays in the queue. That is
+    // done on a connection of its own, away from the window, which does not wait for it.
     const auto withdraw = [&](const QString &reason) {
-        if (spooler.lost())
-            spooler.throwUnreachable();
-        cupsCancelJob2(http, queue.constData(), job, 1);
+        withdrawJob(spooler.server(), spooler.port(), queue, job);
         throw Exception(QStringLiteral("The print spooler did not take the job (%1): %2")
                             .arg(QString::fromUtf8(queue), reason));
     };
-    if (cupsStartDocument(http, queue.constData(), job, nullptr, CUPS_FORMAT_PDF, 1)
+    const auto why = [&] { return spooler.lost() ? spooler.lostReason() : spooler.refusal(); };
+
+    if (cupsStartDocument(spooler.exchange(), queue.constData(), job, nullptr, CUPS_FORMAT_PDF, 1)
         != HTTP_STATUS_CONTINUE)
-        withdraw(lastSpoolerError());
+        withdraw(why());
     QByteArray chunk(kChunk, Qt::Uninitialized);
     for (;;) {
         const qint64 n = pdf.read(chunk.data(), kChunk);
         if (n < 0) {
-            cupsFinishDocument(http, queue.constData());
-            cupsCancelJob2(http, queue.constData(), job, 1);
+            withdrawJob(spooler.server(), spooler.port(), queue, job);
             throw Exception(QStringLiteral("Cannot read the print file %1").arg(m_spoolFile));
         }
         if (n == 0)
             break;
-        if (cupsWriteRequestData(http, chunk.constData(), size_t(n)) != HTTP_STATUS_CONTINUE) {
-            const QString reason = lastSpoolerError();
-            if (!spooler.lost())
-                cupsFinishDocument(http, queue.constData());
-            withdraw(reason);
-        }
+        if (cupsWriteRequestData(spooler.exchange(), chunk.constData(), size_t(n))
+            != HTTP_STATUS_CONTINUE)
+            withdraw(why());
     }
-    if (cupsFinishDocument(http, queue.constData()) > IPP_STATUS_OK_CONFLICTING)
-        withdraw(lastSpoolerError());
+    // The job is sent only once the scheduler says it has the whole document: no answer at all
+    // leaves libcups's last status at the creation's success.
+    const QByteArray resource = "/printers/" + queue;
+    const Ipp response(cupsGetResponse(spooler.exchange(), resource.constData()));
+    if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING)
+        withdraw(why());
+    // And the job must still be there, not cancelled or aborted in the meantime. A scheduler
+    // that keeps no history may have printed and forgotten it already.
+    const Ipp state = jobAttributes(spooler, job);
+    if (!state && !spooler.lost() && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
+        return;
+    if (!state)
+        withdraw(why());
+    const int jobState = ippGetInteger(ippFindAttribute(state.get(), "job-state", IPP_TAG_ENUM), 0);
+    if (jobState != IPP_JSTATE_CANCELED && jobState != IPP_JSTATE_ABORTED)
+        return;
+    const char *message =
+        ippGetString(ippFindAttribute(state.get(), "job-state-message", IPP_TAG_TEXT), 0, nullptr);
+    QString reason = QString::fromUtf8(message ? message : "");
+    if (reason.isEmpty())
+        reason = jobState == IPP_JSTATE_CANCELED ? QStringLiteral("it was cancelled")
+                                                 : QStringLiteral("it was aborted");
+    throw Exception(QStringLiteral("The print spooler dropped the job (%1): %2")
+                        .arg(QString::fromUtf8(queue), reason));
 }
 
 TPrinter &Printer()

@@ -4,6 +4,7 @@
 # never asked. One PDF queue, "songbook-pdf", is the default destination; what it prints lands
 # in DIR/out/printed.pdf. A scheduler left from an earlier run in DIR is stopped first.
 #   cupsd-start.sh DIR
+# CUPSD_CONF_EXTRA, if set, is added to the scheduler's configuration (a limit to provoke, say).
 # On failure it says which step failed, with the scheduler's own logs.
 set -euo pipefail
 dir=${1:?usage: cupsd-start.sh DIR}
@@ -55,6 +56,7 @@ PreserveJobHistory Yes
     Order deny,allow
   </Limit>
 </Policy>
+${CUPSD_CONF_EXTRA:-}
 CONF
 
 cat > "$dir/conf/cups-files.conf" <<CONF
