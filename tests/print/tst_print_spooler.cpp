@@ -4,7 +4,6 @@
 
 #include "app/Unit1.h"
 #include "catalogue/tsongcatalogue.h"
-#include "platform/spoolerconnection_p.h"
 #include "platform/tprinter.h"
 #include "platform/trichedit.h"
 #include "support/testsupport.h"
@@ -236,6 +235,8 @@ private Q_SLOTS:
     void schedulerThatCannotBeReached();
     void queueThatRefusesTheJob();
     void defaultPrinterIsAnInstance();
+    void defaultPrinterThatDoesNotExist_data();
+    void defaultPrinterThatDoesNotExist();
 
 private:
     SeenBox printByMenu();
@@ -462,8 +463,7 @@ void TestPrintSpooler::schedulerThatCannotBeReached_data()
     QTest::addColumn<QString>("server"); // a socket in the fixture's directory, or host:port
     QTest::addColumn<bool>("printedBefore");
     QTest::addColumn<QString>("why");
-    const QString silent = QStringLiteral("it did not answer within %1 seconds")
-                               .arg(SpoolerConnection::kTimeoutSeconds);
+    const QString silent = QStringLiteral("it did not answer within 3 seconds");
     const QString none = QStringLiteral("no scheduler is running there");
     for (bool printed : {false, true}) {
         // Before it, the default printer is still to find; after it, it is known.
@@ -509,10 +509,10 @@ void TestPrintSpooler::schedulerThatCannotBeReached()
     cupsSetServer(nullptr);
 
     QCOMPARE(error, QStringLiteral("Cannot reach the print spooler at %1: %2").arg(address, why));
-    // At most the timeout and libcups's second of its own, with room for a loaded machine; with
-    // no bound a silent scheduler held the window for one to two minutes.
-    QVERIFY2(waited < 3 * (SpoolerConnection::kTimeoutSeconds + 1) * 1000,
-             qPrintable(QStringLiteral("%1 ms").arg(waited)));
+    // No longer than the message says, with room for a loaded machine; with no bound a silent
+    // scheduler held the window for one to two minutes, and libcups's own wait for the go-ahead
+    // once made it four seconds.
+    QVERIFY2(waited < 3600, qPrintable(QStringLiteral("%1 ms").arg(waited)));
     QVERIFY(!printer.printing());
     QCOMPARE(printer.printerName(), printedBefore ? QString::fromLatin1(kQueue) : QString());
     QCOMPARE(finishedJobsAfter(before).size(), printedBefore ? 1 : 0);
@@ -541,7 +541,7 @@ void TestPrintSpooler::queueThatRefusesTheJob()
     QVERIFY(lpadmin({QStringLiteral("-x"), queue}));
 
     QCOMPARE(error, QStringLiteral("The print spooler did not take the job (songbook-nojobs): "
-                                   "Forbidden"));
+                                   "it does not let this user print (Forbidden)"));
     const QStringList requests = accessLogSince(logStart);
     QVERIFY2(requests.filter(QStringLiteral("Create-Job")).size() > 0,
              qPrintable(requests.join('\n')));
@@ -562,6 +562,28 @@ void TestPrintSpooler::defaultPrinterIsAnInstance()
     const QList<Job> fresh = finishedJobsAfter(before);
     QCOMPARE(fresh.size(), 1);
     QCOMPARE(fresh.first().state, int(IPP_JSTATE_COMPLETED));
+}
+
+void TestPrintSpooler::defaultPrinterThatDoesNotExist_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::newRow("LPDEST") << QByteArray("LPDEST");
+    QTest::newRow("PRINTER") << QByteArray("PRINTER");
+}
+
+void TestPrintSpooler::defaultPrinterThatDoesNotExist()
+{
+    QFETCH(QByteArray, variable);
+    loadSong();
+    const QList<Job> before = jobs();
+    const ScopedEnv dest(variable.constData(), "songbook-gone/draft");
+    TPrinter printer;
+    const QString error = errorMessage([&] { print(*m_form->RE, QString(), printer); });
+    QCOMPARE(error, QStringLiteral("The default printer songbook-gone/draft (set by %1) does not "
+                                   "exist: the print spooler has no queue songbook-gone")
+                        .arg(QString::fromLatin1(variable)));
+    QVERIFY(!printer.printing());
+    QVERIFY(finishedJobsAfter(before).isEmpty());
 }
 
 BRUMVEL_TEST_MAIN(TestPrintSpooler)
