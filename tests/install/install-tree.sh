@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # install-tree.sh BUILD_DIR SCRATCH prefix|destdir
-#   prefix:  cmake --install BUILD_DIR --prefix SCRATCH/tree
+#   prefix:  cmake --install BUILD_DIR --prefix "SCRATCH/tree's copy"
 #   destdir: DESTDIR=SCRATCH/stage cmake --install BUILD_DIR --prefix /usr
-# Either way the tree holds everything, under that prefix alone, and works from there: the
-# launcher's Path= is the prefix's data folder and the songbook started from it shows a song.
+# Either way the tree holds everything, under that prefix alone, and works from there: its
+# bin/Songbook, started from any folder, shows a song.
 set -euo pipefail
 build=$1 scratch=$2 mode=$3
 source "$(dirname "$0")/launch.sh"
@@ -11,7 +11,7 @@ source "$(dirname "$0")/launch.sh"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 case $mode in
-prefix) root="" prefix=$scratch/tree ;;
+prefix) root="" prefix="$scratch/tree's copy" ;; # a path the launcher must quote
 destdir) root=$scratch/stage prefix=/usr ;;
 *) fail "unknown mode $mode" ;;
 esac
@@ -42,9 +42,11 @@ for dir in "$configured" ${root:+"$prefix"}; do
 done
 
 # The pieces a desktop needs, under the prefix.
-for f in bin/Songbook bin/brumvel-data; do
+for f in bin/Songbook bin/brumvel-data libexec/brumvel-songbook/Songbook; do
     [ -x "$tree/$f" ] || fail "$f is missing"
 done
+# bin/Songbook is the launcher; the program itself is out of PATH.
+[ "$(head -c 2 "$tree/bin/Songbook")" = "#!" ] || fail "bin/Songbook is not the launcher script"
 for size in 16 24 32 48 64 128 256; do
     f=share/icons/hicolor/${size}x$size/apps/org.example.songbook.png
     [ -f "$tree/$f" ] || fail "$f is missing"
@@ -58,8 +60,6 @@ for f in share/man/man1/Songbook.1.gz share/man/man1/brumvel-data.1.gz \
 done
 desktop=$tree/share/applications/org.example.songbook.desktop
 [ -f "$desktop" ] || fail "no desktop file"
-[ "$(desktop_value "$desktop" Path)" = "$prefix/share/brumvel-songbook" ] ||
-    fail "Path= is $(desktop_value "$desktop" Path), not $prefix/share/brumvel-songbook"
 
 # The whole data set came along, and reads as the maintainers check it.
 source_dir=$(sed -n 's/^Brumvel_SOURCE_DIR:STATIC=//p' "$build/CMakeCache.txt")
@@ -69,5 +69,5 @@ have=$(cd "$tree/share/brumvel-songbook/data/text" && find . -type f | sort)
 QT_QPA_PLATFORM=offscreen "$tree/bin/brumvel-data" check "$tree/share/brumvel-songbook" \
     >/dev/null || fail "brumvel-data check fails on the installed data set"
 
-check_song "$root" "$desktop"
+check_song "$root" "$prefix" "$desktop"
 echo "$mode install: $(wc -l <"$build/install_manifest.txt") files under $tree"

@@ -42,7 +42,9 @@ dpkg-deb -e "$deb" "$scratch/control"
 (cd "$root" && md5sum --quiet -c "$scratch/control/md5sums") || fail "md5sums do not match"
 files=$(cd "$root" && find . -type f | wc -l)
 [ "$files" -eq "$(wc -l <"$scratch/control/md5sums")" ] || fail "md5sums does not list every file"
-for elf in "$root"/usr/bin/*; do
+elves=("$root"/usr/bin/brumvel-data "$root"/usr/libexec/brumvel-songbook/Songbook)
+for elf in "${elves[@]}"; do
+    [ "$(head -c 4 "$elf" | tr -d '\177')" = ELF ] || fail "$elf is not a program"
     sections=$(readelf -SW "$elf")
     if grep -qE ' \.(symtab|debug_[a-z]+|comment) ' <<<"$sections"; then
         fail "$elf is not stripped"
@@ -56,7 +58,7 @@ for page in Songbook brumvel-data; do
     man -l "$root/usr/share/man/man1/$page.1.gz" >/dev/null 2>&1 || fail "no man page for $page"
 done
 
-check_song "$root" "$root/usr/share/applications/org.example.songbook.desktop"
+check_song "$root" /usr "$root/usr/share/applications/org.example.songbook.desktop"
 
 # apt would take it: every dependency can be met here.
 apt-get -s -o Debug::NoLocking=1 install --no-install-recommends "$deb" >"$scratch/apt.log" 2>&1 ||
@@ -68,7 +70,7 @@ if [ "${BRUMVEL_TEST_INSTALL_DEB:-}" = 1 ]; then
     apt-get install -y -qq --no-install-recommends "$deb" >"$scratch/apt.log" 2>&1 ||
         { cat "$scratch/apt.log"; fail "apt-get install failed"; }
     status=0
-    (check_song "" /usr/share/applications/org.example.songbook.desktop) || status=$?
+    (check_song "" /usr /usr/share/applications/org.example.songbook.desktop) || status=$?
     apt-get purge -y -qq brumvel-songbook >>"$scratch/apt.log" 2>&1 || fail "apt-get purge failed"
     [ "$status" -eq 0 ] || fail "the installed package does not show a song"
     [ ! -e /usr/bin/Songbook ] || fail "purging left /usr/bin/Songbook"

@@ -1,8 +1,9 @@
 // A Qt plugin the install tests load into an installed, unchanged songbook
 // (QT_QPA_GENERIC_PLUGINS=songbookprobe:album=A&song=S&out=FILE). Once the main window is up it
-// chooses "Тексты" -> album A -> song S as a person would, writes the pane's text to FILE and
-// the window's caption to FILE.title, then chooses "Файл" -> "Выход". An error box on the way is
-// written to FILE.error and answered.
+// chooses "Тексты" -> album A -> song S as a person would, writes the pane's text to FILE, the
+// window's caption to FILE.title, the process's command line (one argument a line) to FILE.args
+// and the application's desktop file name to FILE.appid, then chooses "Файл" -> "Выход". An
+// error box on the way is written to FILE.error and answered.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,6 +44,20 @@ QList<QAction *> entries(const QMenu *menu)
             out.append(a);
     }
     return out;
+}
+
+// The arguments the process was started with, as the kernel holds them: the program itself
+// hands Qt only its name.
+QString commandLine()
+{
+    QFile file(QStringLiteral("/proc/self/cmdline"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QString lines;
+    for (const QByteArray &argument : file.readAll().split('\0'))
+        lines += QString::fromLocal8Bit(argument) + u'\n';
+    lines.chop(1); // after the last argument's NUL
+    return lines;
 }
 
 bool writeFile(const QString &path, const QString &text)
@@ -122,7 +137,10 @@ private:
             return;
         m_timer.stop();
         if (!writeFile(m_out, text + u'\n')
-            || !writeFile(m_out + QStringLiteral(".title"), window->windowTitle() + u'\n'))
+            || !writeFile(m_out + QStringLiteral(".title"), window->windowTitle() + u'\n')
+            || !writeFile(m_out + QStringLiteral(".args"), commandLine())
+            || !writeFile(m_out + QStringLiteral(".appid"),
+                          QGuiApplication::desktopFileName() + u'\n'))
             return fail(QStringLiteral("cannot write %1").arg(m_out));
         QMenu *file = subMenu(bar, QStringLiteral("Файл"));
         for (QAction *a : file ? entries(file) : QList<QAction *>()) {
