@@ -13,15 +13,87 @@
 #include <QStyleOption>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
 namespace {
 // QApplication keeps references to its arguments for its whole life.
 int s_argc = 1;
 char *s_argv[2] = {nullptr, nullptr};
 
+// Qt ends the process with abort() (status 134 and a page of advice) when no window system
+// starts: no display, one that does not answer, an unknown QT_QPA_PLATFORM. Qt has no way to ask
+// first without starting one, so while the application object is built its messages are held
+// back; a fatal one ends the process with 1 and one line that says what is wrong, and the rest
+// are let through once the application stands.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::mutex s_heldLock;
+QList<HeldMessage> s_held;
+QtMessageHandler s_passOn = nullptr;
+QByteArray s_startingTitle;
+
+QByteArray noWindowReason()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    QByteArrayList displays;
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const QByteArray value = qgetenv(name); !value.isEmpty())
+            displays.append(name + QByteArray("=") + value);
+    }
+    if (!platform.isEmpty()) {
+        QByteArray reason =
+            "the window system \"" + platform + "\" (QT_QPA_PLATFORM) did not start";
+        return displays.isEmpty() ? reason : reason + " with " + displays.join(", ");
+    }
+    if (displays.isEmpty())
+        return "no display: DISPLAY and WAYLAND_DISPLAY are not set";
+    return "no display answers at " + displays.join(" or ");
+}
+
+void holdStartingMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        const std::lock_guard lock(s_heldLock);
+        s_held.append({type, QByteArray(context.category), message});
+        return;
+    }
+    // Anything else fatal this early is told in Qt's own first line.
+    const QByteArray reason = message.contains(QLatin1String("platform plugin"))
+                                  ? noWindowReason()
+                                  : message.section(QLatin1Char('\n'), 0, 0).toLocal8Bit();
+    std::fprintf(stderr, "%s: cannot open a window: %s\n", s_startingTitle.constData(),
+                 reason.constData());
+    std::fflush(stderr);
+    std::_Exit(1); // inside Qt's constructor: nothing of it may run on
+}
+
 int &programArguments(const char *programName)
 {
     s_argv[0] = const_cast<char *>(programName);
+    s_startingTitle =
+        TApplication::titleFromPath(QString::fromLocal8Bit(programName)).toLocal8Bit();
+    s_passOn = qInstallMessageHandler(holdStartingMessage);
     return s_argc;
+}
+
+void letHeldMessagesThrough()
+{
+    qInstallMessageHandler(s_passOn);
+    QList<HeldMessage> held;
+    {
+        const std::lock_guard lock(s_heldLock);
+        held.swap(s_held);
+    }
+    for (const HeldMessage &message : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        s_passOn(message.type, context, message.text);
+    }
 }
 
 // The desktop's own style, except that a menu bar which has the keyboard (after Alt) draws its
@@ -49,6 +121,7 @@ public:
 TApplication::TApplication(const char *programName)
     : QApplication(programArguments(programName), s_argv)
 {
+    letHeldMessagesThrough();
     // The loop ends when the main window closes, not when the last window does.
     setQuitOnLastWindowClosed(false);
     // The forms ask for Windows' dialog font, missing here; Liberation Sans has the closest
