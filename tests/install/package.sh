@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # package.sh BUILD_DIR SCRATCH
-# Builds the Debian package with CPack, checks what it says and holds, runs lintian on it, then
-# unpacks it into a scratch root and starts the songbook from the unpacked desktop file.
+# Builds the Debian package with CPack, twice, and finds the same bytes; checks what it says and
+# holds, runs lintian on it, then unpacks it into a scratch root and starts the songbook from the
+# unpacked desktop file.
 #
 # With BRUMVEL_TEST_INSTALL_DEB=1, as root, the package is also installed for real with apt-get,
 # started from /usr, and purged again. Only a throwaway machine should ask for that: it changes
@@ -12,12 +13,32 @@ source "$(dirname "$0")/launch.sh"
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
-(cd "$build" && cpack -G DEB -B "$scratch" >"$scratch/cpack.log" 2>&1) ||
-    { cat "$scratch/cpack.log"; fail "cpack -G DEB failed"; }
-debs=("$scratch"/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
-deb=${debs[0]}
+# package DIR: the .deb cpack makes in DIR, as a packager makes it who sets no SOURCE_DATE_EPOCH.
+package() {
+    (cd "$build" && env -u SOURCE_DATE_EPOCH cpack -G DEB -B "$1" >"$1.log" 2>&1) ||
+        { cat "$1.log"; fail "cpack -G DEB failed"; }
+    local debs=("$1"/*.deb)
+    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
+    echo "${debs[0]}"
+}
+deb=$(package "$scratch/first")
 field() { dpkg-deb -f "$deb" "$1"; }
+
+# Reproducible: a second build, seconds later, is the same file, and its time stamps are those
+# of the source's last commit (the release's date outside a checkout).
+sleep 1 # time stamps are whole seconds
+again=$(package "$scratch/second")
+cmp "$deb" "$again" || fail "two builds of the same source give different packages"
+source_dir=$(sed -n 's/^Brumvel_SOURCE_DIR:STATIC=//p' "$build/CMakeCache.txt")
+if [ "$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" = "$source_dir" ]; then
+    epoch=$(git -C "$source_dir" log -1 --format=%ct)
+else
+    epoch=$(sed -n 's/^set(CPACK_BRUMVEL_RELEASE_EPOCH "\([0-9]*\)")$/\1/p' "$build/CPackConfig.cmake")
+fi
+stamps=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --numeric-owner --full-time |
+         awk '{ print $4 " " $5 }' | sort -u)
+[ "$stamps" = "$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')" ] ||
+    fail "the package's files are stamped $stamps, not as the last commit, $(date -u -d "@$epoch")"
 
 # The control fields: dependencies found by dpkg-shlibdeps, and a real description.
 [ "$(field Package)" = brumvel-songbook ] || fail "package name $(field Package)"
