@@ -60,6 +60,22 @@ want([s.rsplit('/', 2)[-2:] for s in shots] == [['docs', 'screenshot-main.png'],
 want(root.find('screenshots/screenshot[@type="default"]/image').text == shots[0],
      'the main window is the default screenshot')
 want(root.find('content_rating').get('type') == 'oars-1.1', 'OARS rating')
+developers = root.findall('developer')
+want(len(developers) == 1 and developers[0].get('id') and developers[0].findtext('name'),
+     'one developer, with an id and a name')
+want([e.text for e in root.findall('developer_name')] == [developers[0].findtext('name')],
+     'the older developer_name names the same developer')
+want(sorted(e.text for e in root.findall('supports/control')) == ['keyboard', 'pointing'],
+     'works with the keyboard and with a pointer')
+want([e.text for e in root.findall('languages/lang')] == ['ru'], 'the language is Russian')
+urls = {e.get('type'): e.text for e in root.findall('url')}
+want(sorted(urls) == ['bugtracker', 'homepage', 'vcs-browser'], f'links: {sorted(urls)}')
+from urllib.parse import urlsplit
+for kind, url in urls.items():
+    parts = urlsplit(url)
+    want(parts.scheme == 'https' and (parts.hostname or '').split('.')[-2:] in
+         (['example', 'org'], ['example', 'com'], ['example', 'net']),
+         f'{kind} {url} is on an example domain, over https')
 want(len(root.findall('releases/release')) == 1, 'one release')
 for p in problems:
     print('metainfo:', p, file=sys.stderr)
@@ -80,9 +96,11 @@ broken 's|<id>org.example.songbook</id>|<id>org.example.song book</id>|' cid-inv
 broken '/<summary/d' component-summary-missing
 broken 's|<image>https://[^<]*/|<image>|' web-url-expected
 broken 's|date="[0-9-]*"|date="2026-13-45"|' invalid-iso8601-date # a warning fails too
+broken 's|<control>pointing</control>|<control>pointer</control>|' relation-control-value-invalid
+broken 's|<url type="bugtracker">|<url type="bugs">|' url-invalid-type
 sed 's/^Type=Application$/Type=Applicaton/' "$desktop" >"$scratch/broken.desktop"
 cmp -s "$desktop" "$scratch/broken.desktop" && fail "the desktop file has no Type=Application"
 if desktop-file-validate "$scratch/broken.desktop" >/dev/null 2>&1; then
     fail "a desktop file with a misspelt Type= passes"
 fi
-echo "desktop file and metainfo valid; 6 broken copies rejected"
+echo "desktop file and metainfo valid; 8 broken copies rejected"
