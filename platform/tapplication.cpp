@@ -2,6 +2,7 @@
 
 #include "platform/accessibility.h"
 #include "platform/exception.h"
+#include "platform/tform.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -157,6 +158,8 @@ QString TApplication::titleFromPath(const QString &executable)
 void TApplication::adopt(QWidget *form)
 {
     m_forms.append(form);
+    // The application's title is what a taskbar shows for its windows, not their long captions.
+    setTaskbarText(form, m_title);
     if (!m_mainForm) {
         m_mainForm = form;
         form->installEventFilter(this);

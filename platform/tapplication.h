@@ -24,8 +24,8 @@ public:
     const QString &title() const { return m_title; }
     static QString titleFromPath(const QString &executable);
 
-    // Creates a window owned by the application; the first one created is the main window, and
-    // closing it ends the message loop.
+    // Creates a window owned by the application, its icon text (a taskbar entry's) the title;
+    // the first one created is the main window, and closing it ends the message loop.
     template <typename Form> Form *createForm()
     {
         auto *form = new Form;

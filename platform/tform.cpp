@@ -13,6 +13,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -66,6 +67,77 @@ void bindEventHandlers(QWidget *form)
 namespace {
 
 const QString kWatcherName = QStringLiteral("frameWatcher");
+const QString kTaskbarTextName = QStringLiteral("taskbarText");
+
+xcb_connection_t *x11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, std::strlen(name), name);
+    if (xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
+        atom = reply->atom;
+        std::free(reply);
+    }
+    return atom;
+}
+
+void changeProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
+                    xcb_atom_t type, const QByteArray &value)
+{
+    if (property != XCB_ATOM_NONE && type != XCB_ATOM_NONE)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, type, 8,
+                            value.size(), value.constData());
+}
+
+// Writes the form's icon text into its X window whenever that window is (re)created.
+class TaskbarText : public QObject
+{
+public:
+    TaskbarText(QWidget *form, const QString &text)
+        : QObject(form)
+        , m_text(text)
+    {
+        setObjectName(kTaskbarTextName);
+        form->installEventFilter(this);
+        if (form->testAttribute(Qt::WA_WState_Created))
+            write(form);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WinIdChange && watched == parent())
+            write(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    void write(QWidget *form) const
+    {
+        xcb_connection_t *connection = x11Connection();
+        if (!connection || !form->internalWinId())
+            return;
+        const auto window = xcb_window_t(form->internalWinId());
+        // The old property is Latin-1 text; a text beyond it goes as UTF-8, which managers read.
+        const bool latin1 = std::all_of(m_text.cbegin(), m_text.cend(),
+                                        [](QChar c) { return c.unicode() < 0x100; });
+        const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");
+        changeProperty(connection, window, XCB_ATOM_WM_ICON_NAME,
+                       latin1 ? xcb_atom_t(XCB_ATOM_STRING) : utf8,
+                       latin1 ? m_text.toLatin1() : m_text.toUtf8());
+        changeProperty(connection, window, internAtom(connection, "_NET_WM_ICON_NAME"), utf8,
+                       m_text.toUtf8());
+        xcb_flush(connection);
+    }
+
+    QString m_text;
+};
 
 bool isNormal(const QWidget *form)
 {
@@ -93,13 +165,7 @@ public:
         , m_window(xcb_window_t(form->winId()))
     {
         setObjectName(kWatcherName);
-        static constexpr char kName[] = "_NET_FRAME_EXTENTS";
-        const xcb_intern_atom_cookie_t cookie =
-            xcb_intern_atom(connection, 0, std::strlen(kName), kName);
-        if (xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
-            m_atom = reply->atom;
-            std::free(reply);
-        }
+        m_atom = internAtom(connection, "_NET_FRAME_EXTENTS");
         QCoreApplication::instance()->installNativeEventFilter(this);
         QTimer::singleShot(kFrameWaitMs, this, &QObject::deleteLater);
     }
@@ -156,11 +222,8 @@ void placeByFrame(QWidget *form, std::function<bool()> place)
     // A window that does not exist yet has no frame to wait for.
     if (!form->windowHandle() || !form->windowHandle()->handle())
         return;
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 && x11->connection())
-        new FrameWatcher(form, std::move(place), x11->connection());
+    if (xcb_connection_t *connection = x11Connection())
+        new FrameWatcher(form, std::move(place), connection);
 }
 
 } // namespace
@@ -189,4 +252,11 @@ void centreFrame(QWidget *form)
         form->move(centred);
         return true;
     });
+}
+
+void setTaskbarText(QWidget *form, const QString &text)
+{
+    form->setWindowIconText(text);
+    delete form->findChild<QObject *>(kTaskbarTextName, Qt::FindDirectChildrenOnly);
+    new TaskbarText(form, text);
 }

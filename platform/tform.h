@@ -23,3 +23,11 @@ void placeFrame(QWidget *form, const QRect &frame);
 // Puts a top-level form's outer frame in the middle of its screen, its client area keeping its
 // size; placed again, as placeFrame() is, when the window manager tells the frame's borders.
 void centreFrame(QWidget *form);
+
+class QString;
+
+// Gives a top-level form's taskbar entry its text, in place of the caption a taskbar shows
+// otherwise: on X11 the window's icon name (WM_ICON_NAME and _NET_WM_ICON_NAME), which Qt does
+// not set. Written at once when the window exists, else when it is created (and again should Qt
+// create it anew).
+void setTaskbarText(QWidget *form, const QString &text);

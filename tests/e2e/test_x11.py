@@ -33,9 +33,12 @@ def tearDownModule():
 
 
 class MainWindow(desktop.SongbookCase):
-    def test_caption_maximised_and_exact_restored_frame(self):
+    def test_caption_taskbar_text_maximised_and_exact_restored_frame(self):
         self.assertEqual(session.window_name(self.window), CAPTION)
         self.assertEqual(self.app.frame().name, CAPTION)
+        # A taskbar shows the application's title, not the caption.
+        for name in ("WM_ICON_NAME", "_NET_WM_ICON_NAME"):
+            self.assertEqual(session.window_property(self.window, name), '"Songbook"', name)
         state = session.window_state(self.window)
         self.assertIn("_NET_WM_STATE_MAXIMIZED_VERT", state)
         self.assertIn("_NET_WM_STATE_MAXIMIZED_HORZ", state)
