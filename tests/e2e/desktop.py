@@ -643,12 +643,45 @@ def describe(node):
         return "<gone>"
 
 
+# The song most tests open, "Серый кот", and the words it begins and ends with, written here
+# rather than read: every other expectation of a text comes from the data tool, which reads with
+# the pane's own reader, so a reader that lost the words would pass against it unseen.
+SONG = "data/text/1989brumvel/3.rtf"
+SONG_START = (
+    "Серый кот",
+    "Серый кот живёт у нас в подъезде,",
+    "Между третьим и четвёртым этажом.",
+    "Он не знает про зарплаты и про съезды,",
+    "Он вообще не знает ни о чём.",
+)
+SONG_END = (
+    "Кто тебя под вечер позовёт?",
+    "У тебя — девятая жизнь,",
+    "У меня — одна. Держись.",
+)
+
+
+def check_song_words(text, where):
+    """Fails unless text, what `where` gives for SONG, has the song's own first and last lines
+    (blank lines and runs of spaces aside, as a printed page loses them)."""
+    lines = [" ".join(line.split()) for line in normalise_text(text).split("\n") if line.strip()]
+    start, end = tuple(lines[:len(SONG_START)]), tuple(lines[-len(SONG_END):])
+    if start != SONG_START or end != SONG_END:
+        raise AssertionError(
+            f"{where} does not give the words of {SONG}: it begins {start!r} and ends {end!r}"
+        )
+
+
 def song_text(path):
-    """The text the data set's own tool reads from a song file, as the pane must show it."""
+    """The text the data set's own tool reads from a song file, as the pane must show it; for
+    SONG held against its words as written."""
     if not BRUMVEL_DATA:
         raise SessionError("BRUMVEL_DATA does not name the data tool")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    return normalise_text(run([BRUMVEL_DATA, "text", path], env, cwd=SOURCE_DIR).decode())
+    text = normalise_text(run([BRUMVEL_DATA, "text", path], env, cwd=SOURCE_DIR).decode())
+    if path == SONG:
+        check_song_words(text, "the data tool")
+    return text
 
 
 def matches(node, role=None, name=None, showing=None):

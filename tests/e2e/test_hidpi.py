@@ -7,9 +7,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import desktop  # noqa: E402
-from desktop import RESTORED_FRAME  # noqa: E402
+from desktop import RESTORED_FRAME, SONG  # noqa: E402
 
-SONG = "data/text/1989brumvel/3.rtf"
 SCALE = 2
 # The window manager's borders are device pixels: an odd one cannot be split into whole
 # device-independent pixels, so each edge may be off by one of those.
@@ -37,6 +36,7 @@ class HiDpi(desktop.SongbookCase):
         album = self.app.find(role="menu item", name='"Брумвель" - 1989 ', root=texts)
         self.app.find(role="menu item", name='"Серый кот"', root=album).queryAction().doAction(0)
         self.wait_pane_text(desktop.song_text(SONG))
+        desktop.check_song_words(self.pane_text(), "the pane")
 
 
 if __name__ == "__main__":

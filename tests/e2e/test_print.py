@@ -8,10 +8,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import desktop  # noqa: E402
-from desktop import wait_for  # noqa: E402
+from desktop import SONG, wait_for  # noqa: E402
 
 QUEUE = "songbook-pdf"
-SONG = "data/text/1989brumvel/3.rtf"
 
 
 def setUpModule():
@@ -50,6 +49,7 @@ class Printing(desktop.SongbookCase):
         printed = [" ".join(line.split()) for line in text.splitlines() if line.strip()]
         shown = [" ".join(line.split()) for line in expected.splitlines() if line.strip()]
         self.assertEqual(printed, shown)
+        desktop.check_song_words("\n".join(printed), "the printed page")
         self.assertTrue(self.app.running())
         self.assertFalse(self.app.showing("alert"), "no error box")
 

@@ -10,9 +10,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import desktop  # noqa: E402
-from desktop import CAPTION, wait_for  # noqa: E402
+from desktop import CAPTION, SONG, wait_for  # noqa: E402
 
-SONG = "data/text/1989brumvel/3.rtf"
 APP_ID = "org.example.songbook"
 
 session = None
@@ -52,6 +51,7 @@ class Wayland(unittest.TestCase):
             app.find(role="menu item", name='"Серый кот"', root=album).queryAction().doAction(0)
             expected = desktop.song_text(SONG)
             wait_for(lambda: desktop.text_of(app.pane()) == expected, "the pane to show the song")
+            desktop.check_song_words(desktop.text_of(app.pane()), "the pane")
 
             app.find(role="menu item", name="Выход").queryAction().doAction(0)
             self.assertEqual(app.wait_exit(), 0)

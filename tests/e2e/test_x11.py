@@ -9,10 +9,9 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import desktop  # noqa: E402
-from desktop import ABOUT, ABOUT_CLIENT, CAPTION, PANE_NAME, RESTORED_FRAME, extents, text_of, wait_for  # noqa: E402,E501
+from desktop import ABOUT, ABOUT_CLIENT, CAPTION, PANE_NAME, RESTORED_FRAME, SONG, extents, text_of, wait_for  # noqa: E402,E501
 
 STATUS = "Поситите наш сайт в Интернет: http:\\\\songbook.brumvel.example.org"
-SONG = "data/text/1989brumvel/3.rtf"
 FIRST_SONG = "data/text/1989brumvel/1.rtf"
 # The menus as the keyboard walks them: the captions of the "Аккорды" albums (the last one opens
 # seven songs), and for each "Тексты" album the number of its entries (0: a plain item).
@@ -59,6 +58,7 @@ class MainWindow(desktop.SongbookCase):
         songs = self.wait_popup('"Подвальный рассвет"')
         session.click_on(songs.getChildAtIndex(2))
         self.wait_pane_text(expected)
+        desktop.check_song_words(self.pane_text(), "the pane")
         self.wait_no_popup()
         self.assertEqual(session.window_name(self.window), CAPTION)
         self.assertEqual(self.app.status_text(), STATUS)
