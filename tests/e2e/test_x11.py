@@ -126,20 +126,40 @@ class MainWindow(desktop.SongbookCase):
         session.key("Escape")
 
     def test_context_menu_is_russian(self):
-        session.click_on(self.app.pane(), button=3)
+        # A popup is no window's child in the accessibility tree: the menu is seen opening on
+        # the screen, and read as a screen reader meets it, through the item that takes the focus.
+        pyatspi = desktop.atspi()
+        focused = []
+
+        def on_focus(event):
+            if event.detail1:
+                focused.append(event.source)
+
+        pid = self.app.process.pid
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
         try:
-            menu = wait_for(lambda: self.app.showing("popup menu"), "the pane's context menu",
-                            timeout=3)[0]
-        except TimeoutError:
-            return  # no menu at all is allowed; an English one is not
+            # A song, so that an item of the menu is enabled and can take the focus.
+            self.app.find(role="menu item", name='"Серый кот"').queryAction().doAction(0)
+            self.wait_pane_text(desktop.song_text(SONG))
+            windows = session.windows_of(pid)
+            session.click_on(self.app.pane(), button=3)
+            wait_for(lambda: set(session.windows_of(pid)) - set(windows),
+                     "the pane's context menu to open")
+            session.key("Down")
+            item = wait_for(lambda: next((n for n in focused if n.getRoleName() == "menu item"),
+                                         None), "an item of the context menu to take the focus")
+        finally:
+            pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+        menu = item.parent
+        self.assertEqual(menu.getRoleName(), "popup menu")
         names = [menu.getChildAtIndex(i).name for i in range(menu.childCount)]
         names = [n.split("\t")[0] for n in names if n]
-        self.assertTrue(names, "a context menu with named items")
+        self.assertGreaterEqual(len(names), 2, f"copy and select all at least: {names}")
         for name in names:
             self.assertRegex(name, "[А-Яа-яЁё]", f"{name!r} is not Russian")
             self.assertNotRegex(name, "[A-Za-z]", f"{name!r} has Latin letters")
         session.key("Escape")
-        self.wait_no_popup()
+        wait_for(lambda: set(session.windows_of(pid)) == set(windows), "the context menu to close")
 
     def test_placeholders_open_nothing_and_report_nothing(self):
         choices = [["Left", "Down", "Return"]]  # "?" → "Справка..."
