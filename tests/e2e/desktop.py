@@ -672,6 +672,34 @@ def check_song_words(text, where):
         )
 
 
+def desktop_entry():
+    """The installed desktop file's name without ".desktop", and its [Desktop Entry] keys."""
+    import configparser
+    import glob
+
+    folders = os.environ.get("BRUMVEL_PACKAGING_DIRS", "").split(":")
+    files = sorted(f for folder in folders if folder for f in glob.glob(f"{folder}/*.desktop"))
+    if len(files) != 1:
+        raise SessionError(f"not one desktop file in BRUMVEL_PACKAGING_DIRS: {files}")
+    entry = configparser.RawConfigParser(interpolation=None)
+    entry.optionxform = str
+    entry.read(files[0], encoding="utf-8")
+    return os.path.basename(files[0])[:-len(".desktop")], dict(entry["Desktop Entry"])
+
+
+def metainfo():
+    """The root of the AppStream metainfo as it is installed."""
+    import glob
+    import xml.etree.ElementTree as ET
+
+    folders = os.environ.get("BRUMVEL_PACKAGING_DIRS", "").split(":")
+    files = sorted(f for folder in folders if folder
+                   for f in glob.glob(f"{folder}/*.metainfo.xml"))
+    if len(files) != 1:
+        raise SessionError(f"not one metainfo in BRUMVEL_PACKAGING_DIRS: {files}")
+    return ET.parse(files[0]).getroot()
+
+
 def song_text(path):
     """The text the data set's own tool reads from a song file, as the pane must show it; for
     SONG held against its words as written."""

@@ -1,6 +1,8 @@
 """The same songbook under Wayland: a headless Weston, Qt's Wayland platform. What the program
 tells the compositor is read from the protocol itself (WAYLAND_DEBUG), what it shows through
-AT-SPI, as there is no X server to ask."""
+AT-SPI, as there is no X server to ask. The app_id it gives its windows is where the application
+id of the program and of its installed files must meet: the desktop file's name, the metainfo's
+id and launchable, the icon's name."""
 
 import os
 import re
@@ -12,7 +14,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 from desktop import CAPTION, SONG, wait_for  # noqa: E402
 
-APP_ID = "org.example.songbook"
 
 session = None
 
@@ -43,7 +44,14 @@ class Wayland(unittest.TestCase):
 
             app_ids, titles = wait_for(lambda: (lambda r: r if r[0] and r[1] else None)(
                 requests()), "the window's app_id and title on the wire")
-            self.assertEqual(set(app_ids), {APP_ID})
+            # One id, wherever it is written.
+            desktop_id, entry = desktop.desktop_entry()
+            info = desktop.metainfo()
+            self.assertEqual(set(app_ids), {desktop_id}, "app_id and the desktop file's name")
+            self.assertEqual(info.findtext("id"), desktop_id, "the metainfo's id")
+            self.assertEqual(info.findtext('launchable[@type="desktop-id"]'),
+                             desktop_id + ".desktop", "the metainfo's launchable")
+            self.assertEqual(entry.get("Icon"), desktop_id, "the desktop file's Icon=")
             self.assertIn(CAPTION, titles)
 
             texts = app.find(role="menu item", name="Тексты")

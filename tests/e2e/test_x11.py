@@ -35,9 +35,13 @@ class MainWindow(desktop.SongbookCase):
     def test_caption_taskbar_text_maximised_and_exact_restored_frame(self):
         self.assertEqual(session.window_name(self.window), CAPTION)
         self.assertEqual(self.app.frame().name, CAPTION)
-        # A taskbar shows the application's title, not the caption.
+        # A taskbar shows the application's title, not the caption, and finds the window's
+        # desktop file by its class.
         for name in ("WM_ICON_NAME", "_NET_WM_ICON_NAME"):
             self.assertEqual(session.window_property(self.window, name), '"Songbook"', name)
+        wm_class = session.window_property(self.window, "WM_CLASS")
+        self.assertEqual(wm_class.split(", ")[-1].strip('"'),
+                         desktop.desktop_entry()[1].get("StartupWMClass"), "WM_CLASS")
         state = session.window_state(self.window)
         self.assertIn("_NET_WM_STATE_MAXIMIZED_VERT", state)
         self.assertIn("_NET_WM_STATE_MAXIMIZED_HORZ", state)
