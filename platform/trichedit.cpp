@@ -177,6 +177,11 @@ bool TRichEdit::streamIn(QByteArrayView bytes, StreamFormat format)
     return take(bytes, nullptr, format);
 }
 
+bool TRichEdit::streamIn(QByteArray &&bytes, StreamFormat format)
+{
+    return take(QByteArrayView(bytes), &bytes, format);
+}
+
 bool TRichEdit::take(QByteArrayView bytes, QByteArray *owned, StreamFormat format)
 {
     if (format == StreamFormat::RichText && !Rtf::isRtf(bytes))

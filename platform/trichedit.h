@@ -41,6 +41,8 @@ public:
     // document, when the read fails or the bytes are not in the given format.
     bool streamIn(QIODevice &device, StreamFormat format);
     bool streamIn(QByteArrayView bytes, StreamFormat format);
+    // The same, taking the bytes over when they are read, so a long text is not copied.
+    bool streamIn(QByteArray &&bytes, StreamFormat format);
 
     // Characters in the document, paragraph ends counting one each, the last one not counted.
     // The breaks between the pieces of a long paragraph are not characters: every index the

@@ -20,6 +20,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct ToolRun
@@ -145,6 +147,12 @@ void TestDataTool::initTestCase()
     write("sets-font.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Arial at twelve}");
     write("underlines.rtf",
           "{\\rtf1 {\\ul a}{\\uld b}{\\uldash c}{\\ulwave d}{\\uldb e}{\\ulth f}g}");
+    // Files that are not texts: the tool must neither wait on the FIFO nor read the device.
+    QCOMPARE(::mkfifo(QFile::encodeName(m_scratch.filePath(QStringLiteral("fifo.rtf"))), 0600), 0);
+    QVERIFY(
+        QFile::link(QStringLiteral("/dev/zero"), m_scratch.filePath(QStringLiteral("zero.rtf"))));
+    QVERIFY(QFile::link(m_scratch.filePath(QStringLiteral("none.rtf")),
+                        m_scratch.filePath(QStringLiteral("gone.rtf"))));
 
     m_form = new TForm1;
     m_form->show();
@@ -290,11 +298,26 @@ void TestDataTool::errorsAreTheErrorBoxTexts_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("message");
     QTest::newRow("missing") << QStringLiteral("data/text/none/1.rtf")
-                             << QStringLiteral("Cannot open file data/text/none/1.rtf.");
+                             << QStringLiteral("Cannot open file data/text/none/1.rtf: there is no "
+                                               "such file.");
     QTest::newRow("a directory") << QStringLiteral(BRUMVEL_FIXTURES)
-                                 << QStringLiteral("Cannot open file " BRUMVEL_FIXTURES ".");
+                                 << QStringLiteral("Cannot open file " BRUMVEL_FIXTURES
+                                                   ": it is a directory.");
+    const QString fifo = m_scratch.filePath(QStringLiteral("fifo.rtf"));
+    QTest::newRow("a FIFO") << fifo
+                            << u"Cannot open file "_qs + fifo
+                                   + u": it is a FIFO, not a regular file."_qs;
+    const QString zero = m_scratch.filePath(QStringLiteral("zero.rtf"));
+    QTest::newRow("a link to a device") << zero
+                                        << u"Cannot open file "_qs + zero
+                                               + u": it is a link to a device, not a regular "
+                                                 u"file."_qs;
+    const QString gone = m_scratch.filePath(QStringLiteral("gone.rtf"));
+    QTest::newRow("a link that points nowhere")
+        << gone << u"Cannot open file "_qs + gone + u": it is a link that points nowhere."_qs;
 }
 
+// The error box's words, and after them why, where the box does not say it.
 void TestDataTool::errorsAreTheErrorBoxTexts()
 {
     QFETCH(QString, path);

@@ -3,6 +3,7 @@
 #include "platform/trichedit.h"
 #include "platform/tstatusbar.h"
 #include "support/testsupport.h"
+#include "viewer/textfile.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -67,6 +68,7 @@ private Q_SLOTS:
     void placeholdersDoNothing();
     void textEntryLoadsItsFile();
     void missingFileIsReported();
+    void fileCutShortIsReported();
     void exitClosesTheWindow();
     void commandsRunAfterTheMenuReturns();
     void altShowsTheCurrentTitle();
@@ -278,6 +280,28 @@ void TestMainWindow::missingFileIsReported()
     // The program goes on, still showing what it showed.
     QCOMPARE(m_form->RE->toPlainText(), QStringLiteral("second song"));
     QVERIFY(m_form->isVisible());
+}
+
+// A file another process cuts short while the song is read gives the box, not part of a text.
+void TestMainWindow::fileCutShortIsReported()
+{
+    ScratchCwd cwd;
+    cwd.write(QStringLiteral("data/text/1989brumvel/2.rtf"), rtfText("second song"));
+    const QByteArray longText = "{\\rtf1 " + QByteArray("words ").repeated(400000) + '}';
+    cwd.write(QStringLiteral("data/text/1989brumvel/1.rtf"), longText);
+    QList<QAction *> entries = m_form->N4->actions().at(0)->menu()->actions();
+    entries.at(1)->trigger();
+    QTRY_COMPARE(m_form->RE->toPlainText(), QStringLiteral("second song"));
+    TextFile::afterPieceHook = [](qint64) {
+        QFile::resize(QStringLiteral("data/text/1989brumvel/1.rtf"), 1000);
+    };
+    const SeenBox box = answerMessageBox([&] { chooseMenuItem(entries.at(0)); });
+    TextFile::afterPieceHook = nullptr;
+    QVERIFY(box.shown);
+    QCOMPARE(box.text, QStringLiteral("Cannot load file data/text/1989brumvel/1.rtf: it was cut "
+                                      "short while it was read, after 1048576 of its %1 bytes.")
+                           .arg(longText.size()));
+    QCOMPARE(m_form->RE->toPlainText(), QStringLiteral("second song"));
 }
 
 void TestMainWindow::exitClosesTheWindow()

@@ -2,6 +2,7 @@
 #include "platform/trichedit.h"
 #include "rtf/rtfreader.h"
 #include "support/testsupport.h"
+#include "viewer/textfile.h"
 #include "viewer/textpane.h"
 
 #include <QApplication>
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void plainText();
     void failedReadKeepsTheOldText();
     void tooLargeIsRefusedBeforeReading();
+    void changedWhileReadIsRefused_data();
+    void changedWhileReadIsRefused();
     void longTextIsShownWhole();
     void longParagraphIsTheFilesText_data();
     void longParagraphIsTheFilesText();
@@ -179,26 +182,43 @@ void TestTextPane::unopenable_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why"); // the exception's reason, never in the box
     QTest::newRow("missing") << "data/text/1989brumvel/1.rtf"
-                             << "missing";
+                             << "missing"
+                             << "there is no such file";
     QTest::newRow("directory") << "data/text/1989brumvel"
-                               << "directory";
+                               << "directory"
+                               << "it is a directory";
     QTest::newRow("FIFO without a writer") << "data/text/fifo.rtf"
-                                           << "fifo";
+                                           << "fifo"
+                                           << "it is a FIFO, not a regular file";
     QTest::newRow("no read access") << "data/text/secret.rtf"
-                                    << "noaccess";
+                                    << "noaccess"
+                                    << "it may not be read (Permission denied)";
     QTest::newRow("device") << "/dev/zero"
-                            << "device";
+                            << "device"
+                            << "it is a device, not a regular file";
+    QTest::newRow("link to a device") << "data/text/zero.rtf"
+                                      << "devicelink"
+                                      << "it is a link to a device, not a regular file";
+    QTest::newRow("link that points nowhere") << "data/text/gone.rtf"
+                                              << "dangling"
+                                              << "it is a link that points nowhere";
 }
 
 void TestTextPane::unopenable()
 {
     QFETCH(QString, path);
     QFETCH(QString, kind);
+    QFETCH(QString, why);
     ScratchCwd cwd;
     cwd.write(QStringLiteral("data/text/1989brumvel/2.rtf"), kSong);
     if (kind == QLatin1String("fifo"))
         QCOMPARE(::mkfifo("data/text/fifo.rtf", 0600), 0);
+    if (kind == QLatin1String("devicelink"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    if (kind == QLatin1String("dangling"))
+        QVERIFY(QFile::link(QStringLiteral("data/text/none.rtf"), path));
     if (kind == QLatin1String("noaccess")) {
         if (::geteuid() == 0)
             QSKIP("root reads every file");
@@ -208,7 +228,15 @@ void TestTextPane::unopenable()
     TRichEdit pane;
     loadFromFile(pane, QStringLiteral("data/text/1989brumvel/2.rtf"));
     const QString before = pane.toPlainText();
-    QCOMPARE(loadError(pane, path), QLatin1String("Cannot open file ") + path);
+    QString message, reason;
+    try {
+        loadFromFile(pane, path);
+    } catch (const Exception &error) {
+        message = error.message();
+        reason = error.reason();
+    }
+    QCOMPARE(message, QLatin1String("Cannot open file ") + path);
+    QCOMPARE(reason, why);
     QCOMPARE(pane.toPlainText(), before);
 }
 
@@ -324,6 +352,70 @@ void TestTextPane::tooLargeIsRefusedBeforeReading()
              QStringLiteral("Cannot load file huge.rtf: it is larger than the 2147483632 "
                             "characters the pane can hold"));
     QCOMPARE(pane.toPlainText(), QStringLiteral("old text"));
+}
+
+void TestTextPane::changedWhileReadIsRefused_data()
+{
+    QTest::addColumn<qint64>("resizeTo"); // after the first piece; -1: a line appended
+    QTest::addColumn<QString>("why");
+    QTest::newRow("cut short") << qint64(1000)
+                               << QStringLiteral("it was cut short while it was read, after "
+                                                 "1048576 of its 3145728 bytes");
+    QTest::newRow("grew") << qint64(-1)
+                          << QStringLiteral("it grew while it was read, past its 3145728 "
+                                            "bytes");
+}
+
+// Another process changes the file's size between two pieces of the read: the pane and the tool
+// say so, rather than show a text that stops where the file was cut.
+void TestTextPane::changedWhileReadIsRefused()
+{
+    QFETCH(qint64, resizeTo);
+    QFETCH(QString, why);
+    ScratchCwd cwd;
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; rtf.size() < 3 * TextFile::kReadPiece; ++i)
+        rtf += "Line " + QByteArray::number(i) + " of a text that is cut short\\par\n";
+    rtf.truncate(3 * TextFile::kReadPiece - 1);
+    rtf += '}';
+    cwd.write(QStringLiteral("long.rtf"), rtf);
+    QCOMPARE(QFileInfo(QStringLiteral("long.rtf")).size(), 3 * TextFile::kReadPiece);
+    auto change = [resizeTo](qint64 done) {
+        if (done != TextFile::kReadPiece)
+            return;
+        QFile file(QStringLiteral("long.rtf"));
+        if (resizeTo >= 0) {
+            QVERIFY(file.resize(resizeTo));
+        } else {
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("{\\b more}\n");
+        }
+    };
+    const QString message = u"Cannot load file long.rtf: "_qs + why;
+
+    TRichEdit pane;
+    QVERIFY(pane.streamIn(QByteArrayView("old text"), TRichEdit::StreamFormat::PlainText));
+    TextFile::afterPieceHook = change;
+    QCOMPARE(loadError(pane, QStringLiteral("long.rtf")), message);
+    QCOMPARE(pane.toPlainText(), QStringLiteral("old text"));
+
+    // The tool's and the search's load, into a bare document.
+    cwd.write(QStringLiteral("long.rtf"), rtf);
+    QTextDocument doc;
+    QString error;
+    try {
+        loadFromFile(doc, QStringLiteral("long.rtf"));
+    } catch (const Exception &e) {
+        error = e.message();
+    }
+    TextFile::afterPieceHook = nullptr;
+    QCOMPARE(error, message);
+    QVERIFY(doc.isEmpty());
+
+    // Left alone, the same file reads whole.
+    cwd.write(QStringLiteral("long.rtf"), rtf);
+    QCOMPARE(loadError(pane, QStringLiteral("long.rtf")), QString());
+    QVERIFY(pane.toPlainText().startsWith(QLatin1String("Line 0 of")));
 }
 
 void TestTextPane::longTextIsShownWhole()

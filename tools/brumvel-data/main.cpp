@@ -28,6 +28,7 @@
 #include <QTextDocument>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -45,6 +46,14 @@ QFont paneFont()
     font.setPixelSize(13);
     font.setStyleHint(QFont::TypeWriter);
     return font;
+}
+
+// An error as the tool says it: the error box's words, and why where they do not say it.
+QString errorText(const Exception &error)
+{
+    if (error.reason().isEmpty())
+        return errorBoxText(error.message());
+    return errorBoxText(error.message() + QLatin1String(": ") + error.reason());
 }
 
 int usage()
@@ -197,8 +206,14 @@ int paths()
 int check(const QString &root)
 {
     int problems = 0;
-    auto report = [&problems](const QString &path, const char *what) {
-        write(stdout, path + QLatin1String(": ") + QLatin1String(what) + QLatin1Char('\n'));
+    auto report = [&problems](const QString &path, const char *what,
+                              const std::optional<Exception> &error = std::nullopt) {
+        QString line = path + QLatin1String(": ") + QLatin1String(what);
+        if (error) // why, in the fewest words that say it
+            line += QLatin1String(" (")
+                    + (error->reason().isEmpty() ? error->message() : error->reason())
+                    + QLatin1Char(')');
+        write(stdout, line + QLatin1Char('\n'));
         ++problems;
     };
     QSet<QString> named;
@@ -208,13 +223,17 @@ int check(const QString &root)
             const QString path = TextPath(album, entry);
             ReaderNotes::file = path;
             named.insert(QDir::cleanPath(path));
-            QFile file(root + QLatin1Char('/') + path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                report(path, "missing or unreadable");
+            QTextDocument doc;
+            bool read = false;
+            try {
+                TextFile file(root + QLatin1Char('/') + path);
+                file.checkFits();
+                read = readDocument(QByteArrayView(file.readAll()), StreamFormat::RichText, doc);
+            } catch (const Exception &error) {
+                report(path, "missing or unreadable", error);
                 continue;
             }
-            QTextDocument doc;
-            if (!readDocument(file, StreamFormat::RichText, doc)) {
+            if (!read) {
                 report(path, "not read as RTF");
                 continue;
             }
@@ -235,32 +254,43 @@ int check(const QString &root)
     return problems ? 1 : 0;
 }
 
+// Writes the text (or the dump) of each file in turn; a file that fails is said on stderr, in
+// the error box's words and why, and the rest still go.
+int textOf(const QStringList &files, bool dump, bool verbose)
+{
+    if (verbose)
+        ReaderNotes::sayOn(stderr);
+    bool failed = false;
+    for (const QString &file : files) {
+        ReaderNotes::file = file;
+        try {
+            QTextDocument doc;
+            doc.setUndoRedoEnabled(false);
+            doc.setDefaultFont(paneFont());
+            loadFromFile(doc, file);
+            const QByteArray out = dump ? dumpDocument(doc) : paneText(doc).toUtf8();
+            std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        } catch (const Exception &error) {
+            write(stderr, errorText(error) + QLatin1Char('\n'));
+            failed = true;
+        }
+    }
+    return failed ? 1 : 0;
+}
+
 int run(const QStringList &args)
 {
     if (args.size() == 1 && args[0] == QLatin1String("paths"))
         return paths();
     if (args.size() <= 2 && !args.isEmpty() && args[0] == QLatin1String("check"))
         return check(args.size() == 2 ? args[1] : QStringLiteral("."));
-    const bool verbose = args.size() == 3 && args[0] == QLatin1String("text")
-                         && args[1] == QLatin1String("--verbose");
-    if ((args.size() == 2 || verbose)
-        && (args[0] == QLatin1String("text") || args[0] == QLatin1String("dump"))) {
-        const QString &file = args.last();
-        if (verbose) {
-            ReaderNotes::file = file;
-            ReaderNotes::sayOn(stderr);
-        }
-        QTextDocument doc;
-        doc.setUndoRedoEnabled(false);
-        doc.setDefaultFont(paneFont());
-        loadFromFile(doc, file);
-        if (args[0] == QLatin1String("text")) {
-            write(stdout, paneText(doc));
-        } else {
-            const QByteArray json = dumpDocument(doc);
-            std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-        }
-        return 0;
+    if (args.size() == 2 && args[0] == QLatin1String("dump"))
+        return textOf(args.mid(1), true, false);
+    if (!args.isEmpty() && args[0] == QLatin1String("text")) {
+        const bool verbose = args.size() > 1 && args[1] == QLatin1String("--verbose");
+        const QStringList files = args.mid(verbose ? 2 : 1);
+        if (files.size() == 1)
+            return textOf(files, false, verbose);
     }
     return usage();
 }
@@ -275,7 +305,7 @@ int main(int argc, char **argv)
     try {
         return run(args);
     } catch (const Exception &error) {
-        write(stderr, errorBoxText(error.message()) + QLatin1Char('\n'));
+        write(stderr, errorText(error) + QLatin1Char('\n'));
         return 1;
     }
 }
