@@ -115,6 +115,8 @@ private Q_SLOTS:
     void errorsAreTheErrorBoxTexts();
     void tooLargeSaysSoBeforeReading();
     void verboseSaysWhatTheReaderDropped();
+    void manyFilesAreTheSingleCallsInTurn_data();
+    void manyFilesAreTheSingleCallsInTurn();
     void checkNotesWhatTheReaderDropped();
 
 private:
@@ -418,6 +420,49 @@ void TestDataTool::verboseSaysWhatTheReaderDropped()
                  + path
                  + u": note: at byte 38: \\cell outside a table (or in a note) is read as a "
                    u"tab\n");
+}
+
+void TestDataTool::manyFilesAreTheSingleCallsInTurn_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("verbose");
+    QTest::addColumn<int>("status");
+    const QString song = QStringLiteral(BRUMVEL_SOURCE_DIR "/data/text/1989brumvel/2.rtf");
+    const QString drops = m_scratch.filePath(QStringLiteral("drops.rtf"));
+    const QString plain = m_scratch.filePath(QStringLiteral("plain-cp1251.txt"));
+    const QString table = m_scratch.filePath(QStringLiteral("table-first.rtf"));
+    const QString missing = m_scratch.filePath(QStringLiteral("missing.rtf"));
+    const QString fifo = m_scratch.filePath(QStringLiteral("fifo.rtf"));
+    QTest::newRow("all read") << QStringList{song, plain, table, song} << false << 0;
+    QTest::newRow("some fail") << QStringList{missing, song, fifo, plain} << false << 1;
+    QTest::newRow("the last fails") << QStringList{song, missing} << false << 1;
+    QTest::newRow("--verbose") << QStringList{drops, song, drops, missing} << true << 1;
+}
+
+// Many files in one process write what the single calls would, one after another, on stdout and
+// on stderr alike; one that fails does not stop the rest, and makes the status 1.
+void TestDataTool::manyFilesAreTheSingleCallsInTurn()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, verbose);
+    QFETCH(int, status);
+    const QStringList command =
+        verbose ? QStringList{u"text"_qs, u"--verbose"_qs} : QStringList{u"text"_qs};
+    QByteArray out, err;
+    int worst = 0;
+    for (const QString &file : files) {
+        const ToolRun one = runTool(command + QStringList{file});
+        QVERIFY(one.exitCode == 0 || one.exitCode == 1);
+        out += one.out;
+        err += one.err;
+        worst = std::max(worst, one.exitCode);
+    }
+    QCOMPARE(worst, status);
+    QVERIFY(!out.isEmpty());
+    const ToolRun many = runTool(command + files);
+    QCOMPARE(many.exitCode, status);
+    QCOMPARE(many.out, out);
+    QCOMPARE(many.err, err);
 }
 
 // check notes what the reader dropped, file by file, but counts no problem for it.

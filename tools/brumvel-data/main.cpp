@@ -1,7 +1,9 @@
 // brumvel-data: the data set as the songbook sees it, for the people who maintain it and for tests.
 //   paths          every text entry: album number, album, entry, kind, path (tab-separated)
-//   text FILE      the text the pane holds after loading FILE, paragraphs on their own lines;
-//                  with --verbose, what the reader dropped or repaired, on stderr
+//   text FILE...   the text the pane holds after loading each FILE, paragraphs on their own
+//                  lines, one file after another; with --verbose, what the reader dropped or
+//                  repaired, on stderr. A file that fails is said on stderr and the rest go on;
+//                  the exit status is then 1
 //   dump FILE      the document as JSON lines, one per paragraph, with its runs' formats
 //   check [ROOT]   every entry's file exists, reads as RTF and decodes cleanly; no stray files;
 //                  what the reader dropped or repaired is noted, not counted as a problem
@@ -58,8 +60,8 @@ QString errorText(const Exception &error)
 
 int usage()
 {
-    write(stderr, QStringLiteral("usage: brumvel-data paths | text [--verbose] FILE | dump FILE | "
-                                 "check [ROOT]\n"));
+    write(stderr, QStringLiteral("usage: brumvel-data paths | text [--verbose] FILE... | "
+                                 "dump FILE | check [ROOT]\n"));
     return 2;
 }
 
@@ -289,7 +291,7 @@ int run(const QStringList &args)
     if (!args.isEmpty() && args[0] == QLatin1String("text")) {
         const bool verbose = args.size() > 1 && args[1] == QLatin1String("--verbose");
         const QStringList files = args.mid(verbose ? 2 : 1);
-        if (files.size() == 1)
+        if (!files.isEmpty())
             return textOf(files, false, verbose);
     }
     return usage();
