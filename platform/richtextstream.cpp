@@ -91,11 +91,22 @@ bool readToEnd(QIODevice &device, QByteArray &bytes)
 
 QString decodePlainText(QByteArrayView bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8); // drops a leading BOM
-    QString text = utf8(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder cp1251("windows-1251");
-        text = cp1251.isValid() ? cp1251(bytes) : QString::fromLatin1(bytes);
+    QString text;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        // The mark says UTF-16 and its order; the decoder drops it.
+        QStringDecoder utf16(bytes[0] == '\xFF' ? QStringDecoder::Utf16LE
+                                                : QStringDecoder::Utf16BE);
+        text = utf16(bytes);
+        // Half a code unit at the end: a file cut in the middle of a character.
+        if (bytes.size() % 2)
+            text += QChar::ReplacementCharacter;
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8); // drops a leading BOM
+        text = utf8(bytes);
+        if (utf8.hasError()) {
+            QStringDecoder cp1251("windows-1251");
+            text = cp1251.isValid() ? cp1251(bytes) : QString::fromLatin1(bytes);
+        }
     }
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));

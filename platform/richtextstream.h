@@ -33,6 +33,7 @@ bool readDocument(QIODevice &device, StreamFormat format, QTextDocument &doc);
 // Reads the device from its current position to its end. False when the read stopped short.
 bool readToEnd(QIODevice &device, QByteArray &bytes);
 
-// Plain text as the control reads it: UTF-8 when it is valid UTF-8 (a BOM dropped), else
-// Windows-1251; CR, LF and CRLF all end a line.
+// Plain text as the control reads it: UTF-16 after a UTF-16 byte-order mark (either order, the
+// mark dropped); else UTF-8 when it is valid UTF-8 (a BOM dropped), else Windows-1251. CR, LF
+// and CRLF all end a line.
 QString decodePlainText(QByteArrayView bytes);

@@ -14,6 +14,8 @@ class Report;
 
 // Twips of indent, spacing or size beyond this are nonsense (that is 35 metres).
 inline constexpr int kMaxTwips = 2000000;
+// \ucN beyond this is nonsense; the skip would eat the document.
+inline constexpr int kMaxUnicodeSkip = 16;
 
 // A length in twips within the limit; what was cut is reported.
 int clampTwips(int v, Report &report);

@@ -3,6 +3,7 @@
 #include "rtf/rtfcontrolword_p.h"
 #include "rtf/rtfreader.h"
 #include "rtf/rtfsink.h"
+#include "rtf/rtfutf16_p.h"
 #include "rtf/rtfwork_p.h"
 
 #include <algorithm>
@@ -578,6 +579,10 @@ void Parser::reportAfterEnd()
 
 bool parse(QByteArrayView data, Sink &sink)
 {
+    if (isUtf16Rtf(data)) {
+        const QByteArray bytes = utf16RtfBytes(data);
+        return parse(bytes, sink);
+    }
     data = withoutByteOrderMark(data);
     if (!data.startsWith("{\\rtf"))
         return false;

@@ -8,8 +8,6 @@
 // needs of the text path around it.
 
 namespace {
-// \ucN beyond this is nonsense; the skip would eat the document.
-constexpr int kMaxUnicodeSkip = 16;
 // Tokens looked at after a note's mark for the note's own group: writers put it right after.
 constexpr int kNoteLookahead = 32;
 } // namespace

@@ -3,6 +3,7 @@
 #include "rtf/rtfdocumentsink.h"
 #include "rtf/rtfparser_p.h"
 #include "rtf/rtftablebuilder_p.h"
+#include "rtf/rtfutf16_p.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,7 +12,7 @@ namespace Rtf {
 
 bool isRtf(QByteArrayView data)
 {
-    return withoutByteOrderMark(data).startsWith("{\\rtf");
+    return withoutByteOrderMark(data).startsWith("{\\rtf") || isUtf16Rtf(data);
 }
 
 bool read(QByteArrayView data, QTextDocument &doc)
@@ -26,18 +27,57 @@ bool read(QByteArrayView data, QTextDocument &doc)
 
 void ShapeCount::feed(QByteArrayView bytes)
 {
+    if (m_width == Width::Unknown) {
+        // The first two bytes may be a UTF-16 byte-order mark, perhaps in two pieces.
+        if (bytes.isEmpty())
+            return;
+        if (m_halfUnit < 0 && bytes.size() == 1) {
+            m_halfUnit = static_cast<unsigned char>(bytes[0]);
+            return;
+        }
+        const char first = m_halfUnit < 0 ? bytes[0] : char(m_halfUnit);
+        const char second = m_halfUnit < 0 ? bytes[1] : bytes[0];
+        m_width = first == '\xFF' && second == '\xFE'   ? Width::Utf16LE
+                  : first == '\xFE' && second == '\xFF' ? Width::Utf16BE
+                                                        : Width::Bytes;
+        if (m_width != Width::Bytes) {
+            bytes = bytes.sliced(m_halfUnit < 0 ? 2 : 1);
+        } else if (m_halfUnit >= 0) {
+            character(char(m_halfUnit));
+        }
+        m_halfUnit = -1;
+    }
+    if (m_width == Width::Bytes) {
+        for (const char c : bytes)
+            character(c);
+        return;
+    }
+    // Code units, perhaps split between two pieces; one above ASCII is no letter.
     for (const char c : bytes) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (m_length >= 0 && letter) {
-            if (m_length < int(sizeof m_word))
-                m_word[m_length] = c;
-            ++m_length;
+        if (m_halfUnit < 0) {
+            m_halfUnit = static_cast<unsigned char>(c);
             continue;
         }
-        if (m_length >= 0)
-            word();
-        m_length = c == '\\' ? 0 : -1;
+        const unsigned char first = static_cast<unsigned char>(m_halfUnit),
+                            second = static_cast<unsigned char>(c);
+        m_halfUnit = -1;
+        const unsigned unit = m_width == Width::Utf16LE ? first | second << 8 : first << 8 | second;
+        character(unit < 0x80 ? char(unit) : '\x80');
     }
+}
+
+inline void ShapeCount::character(char c)
+{
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (m_length >= 0 && letter) {
+        if (m_length < int(sizeof m_word))
+            m_word[m_length] = c;
+        ++m_length;
+        return;
+    }
+    if (m_length >= 0)
+        word();
+    m_length = c == '\\' ? 0 : -1;
 }
 
 void ShapeCount::word()
@@ -81,8 +121,8 @@ struct SteppedRead::Impl
 SteppedRead::SteppedRead(QByteArray data, QTextDocument &doc)
     : m_impl(std::make_unique<Impl>(doc))
 {
-    m_impl->data = std::move(data);
-    Q_ASSERT(isRtf(m_impl->data));
+    Q_ASSERT(isRtf(data));
+    m_impl->data = isUtf16Rtf(data) ? utf16RtfBytes(data) : std::move(data);
     m_impl->parser = std::make_unique<StepParser>(QByteArrayView(m_impl->data), m_impl->sink);
     m_impl->parser->countWorkIn(&m_impl->work);
 }

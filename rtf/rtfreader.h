@@ -34,12 +34,23 @@ void readPlainText(QStringView text, QTextDocument &doc);
 class ShapeCount
 {
 public:
+    // The first two bytes tell whether the document is in UTF-16 (by its byte-order mark).
     void feed(QByteArrayView bytes);
     qint64 paragraphs() const { return m_paragraphs; }
     qint64 cells() const { return m_cells; }
 
 private:
+    enum class Width : unsigned char
+    {
+        Unknown,
+        Bytes,
+        Utf16LE,
+        Utf16BE
+    };
+    void character(char c);
     void word();
+    Width m_width = Width::Unknown;
+    int m_halfUnit = -1; // the first byte of a code unit split between pieces
     char m_word[8] = {};
     int m_length = -1; // letters of the control word being read, -1 outside one
     qint64 m_paragraphs = 0;

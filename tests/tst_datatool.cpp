@@ -73,6 +73,17 @@ QString accessibleText(TRichEdit *pane)
     return out;
 }
 
+// The text in UTF-16 after its byte-order mark, in the order given.
+QByteArray utf16(QStringView text, bool little)
+{
+    QByteArray bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes.append(little ? low : high).append(little ? high : low);
+    }
+    return bytes;
+}
+
 QByteArray cp1251(const QString &text)
 {
     QStringEncoder encoder("windows-1251");
@@ -107,6 +118,8 @@ private Q_SLOTS:
 
     void textIsWhatThePaneHolds_data();
     void textIsWhatThePaneHolds();
+    void utf16IsReadAsUtf16_data();
+    void utf16IsReadAsUtf16();
     void dumpStartsFromThePaneFont();
     void dumpShowsWhatThePaneShows_data();
     void dumpShowsWhatThePaneShows();
@@ -222,6 +235,44 @@ void TestDataTool::textIsWhatThePaneHolds()
                  album >= 0 ? QStringLiteral(BRUMVEL_SOURCE_DIR "/") + path : path});
     QCOMPARE(tool.exitCode, 0);
     QCOMPARE(QString::fromUtf8(tool.out), shown);
+}
+
+void TestDataTool::utf16IsReadAsUtf16_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const QString lines = QStringLiteral("Первая строка\r\nвторая\tи ещё\n\nпосле пустой");
+    const QString read = QStringLiteral("Первая строка\nвторая\tи ещё\n\nпосле пустой\n");
+    QTest::newRow("text, little end first") << utf16(lines, true) << read;
+    QTest::newRow("text, big end first") << utf16(lines, false) << read;
+    QTest::newRow("text cut in a code unit") << utf16(u"один", true) + 'x' << u"один\ufffd\n"_qs;
+    // The RTF of a song saved from an editor as UTF-16: its code as it was, and words typed in.
+    const QString rtf =
+        QStringLiteral("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 "
+                       "\\'cf\\'e5\\'f1\\'ed\\'ff\\par {\\b вторая} строка\\line\\u1105?\\par\n"
+                       "\\pard\\qc конец}");
+    const QString song = QStringLiteral("Песня\nвторая строка\nё\nконец\n");
+    QTest::newRow("RTF, little end first") << utf16(rtf, true) << song;
+    QTest::newRow("RTF, big end first") << utf16(rtf, false) << song;
+}
+
+// Text with a UTF-16 byte-order mark is UTF-16, RTF when it holds RTF, the same in the pane and
+// the tool.
+void TestDataTool::utf16IsReadAsUtf16()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const QString path = m_scratch.filePath(QStringLiteral("utf16.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    loadFromFile(*m_form->RE, path);
+    QCOMPARE(accessibleText(m_form->RE), text);
+    const ToolRun tool = runTool({QStringLiteral("text"), path});
+    QCOMPARE(tool.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(tool.out), text);
 }
 
 void TestDataTool::dumpStartsFromThePaneFont()
@@ -355,7 +406,11 @@ void TestDataTool::tooLargeSaysSoBeforeReading()
         write("paragraphs.rtf", "{\\rtf1 " + QByteArray("\\par ").repeated(800000) + '}');
     const QString words =
         write("words.rtf", "{\\rtf1 " + QByteArray("word ").repeated(800000) + '}');
-    QVERIFY(!paragraphs.isEmpty() && !words.isEmpty());
+    // The same paragraphs in UTF-16: 8 MB.
+    const QString paragraphs16 =
+        write("paragraphs16.rtf",
+              utf16(QString(u"{\\rtf1 " + u"\\par "_qs.repeated(800000) + u'}'), true));
+    QVERIFY(!paragraphs.isEmpty() && !words.isEmpty() && !paragraphs16.isEmpty());
 
     const ToolRun unlimited = runTool({QStringLiteral("text"), huge});
     QCOMPARE(unlimited.exitCode, 1);
@@ -386,7 +441,7 @@ void TestDataTool::tooLargeSaysSoBeforeReading()
         }
         return run;
     };
-    for (const QString &path : {zeros, paragraphs}) {
+    for (const QString &path : {zeros, paragraphs, paragraphs16}) {
         const ToolRun run = limited(path);
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.out.isEmpty());

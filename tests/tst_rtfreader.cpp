@@ -4,6 +4,8 @@
 
 #include "rtftest.h"
 
+#include "rtf/rtftablebuilder_p.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
@@ -38,7 +40,10 @@ private Q_SLOTS:
     void destinations_data();
     void destinations();
     void notRtfLeavesDocumentAlone();
+    void byteOrderMark_data();
     void byteOrderMark();
+    void shapeCount_data();
+    void shapeCount();
     void defaultFontAndSize_data();
     void defaultFontAndSize();
     void documentFormats();
@@ -284,18 +289,101 @@ void TestRtfReader::notRtfLeavesDocumentAlone()
     QCOMPARE(doc.toPlainText(), QStringLiteral("new"));
 }
 
-// A UTF-8 byte-order mark before "{\\rtf" is skipped, whole or in steps; the text after it is
-// read as any RTF is.
+namespace {
+// The text in UTF-16 after its byte-order mark, in the order given.
+QByteArray utf16(QStringView text, bool little)
+{
+    QByteArray bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes.append(little ? low : high).append(little ? high : low);
+    }
+    return bytes;
+}
+} // namespace
+
+void TestRtfReader::byteOrderMark_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("expected");
+    const QString ascii = QStringLiteral("{\\rtf1\\ansi\\ansicpg1251 \\'c4\\'ee\\'ec{\\b x}}");
+    const QString dom = QStringLiteral("\"Дом\"{b}\"x\"");
+    QTest::newRow("UTF-8") << "\xEF\xBB\xBF" + ascii.toLatin1() << dom;
+    QTest::newRow("UTF-16, little end first") << utf16(ascii, true) << dom;
+    QTest::newRow("UTF-16, big end first") << utf16(ascii, false) << dom;
+    // Code units above ASCII are the characters they are, whatever \uc skips after a \u.
+    QTest::newRow("UTF-16 characters, \\uc1")
+        << utf16(u"{\\rtf1 Дом {\\b да}}", true) << QStringLiteral("\"Дом \"{b}\"да\"");
+    QTest::newRow("UTF-16 characters, \\uc0 and \\uc2")
+        << utf16(u"{\\rtf1\\uc0 Да{\\uc2 Да}Да}", false) << QStringLiteral("\"ДаДаДа\"");
+    QTest::newRow("UTF-16 character ends a \\uc")
+        << utf16(u"{\\rtf1\\uc2Жa\\uc0Жb}", true) << QStringLiteral("\"ЖaЖb\"");
+    QTest::newRow("UTF-16 character past the first plane")
+        << utf16(u"{\\rtf1 a😀b}", true) << QStringLiteral("\"a\\ud83d\\ude00b\"");
+    // Where the syntax wants ASCII, a character is what any byte there would be.
+    QTest::newRow("UTF-16 character after a lone backslash")
+        << utf16(u"{\\rtf1 a\\Жb\\\\Ж}", true) << QStringLiteral("\"ab\\\\Ж\"");
+    QTest::newRow("UTF-16 character in a \\' escape")
+        << utf16(u"{\\rtf1\\ansicpg1251 \\'Жx\\'cЖ}", true) << QStringLiteral("\"ЖxЖ\"");
+    QTest::newRow("UTF-16 characters in a \\bin payload")
+        << utf16(u"{\\rtf1 a\\bin2 ЖЖb}", true) << QStringLiteral("\"ab\"");
+    QTest::newRow("UTF-16 with half a code unit at the end")
+        << utf16(u"{\\rtf1 x}", true) + 'y' << QStringLiteral("\"x\"");
+}
+
+// A byte-order mark before "{\\rtf" is skipped, whole or in steps: a UTF-8 one, or a UTF-16 one
+// whose code units are read as the bytes of the RTF.
 void TestRtfReader::byteOrderMark()
 {
-    const QByteArray rtf = "\xEF\xBB\xBF{\\rtf1\\ansi\\ansicpg1251 \\'c4\\'ee\\'ec{\\b x}}";
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, expected);
     QVERIFY(Rtf::isRtf(rtf));
-    QCOMPARE(recorded(rtf), QStringLiteral("\"Дом\"{b}\"x\""));
+    QCOMPARE(recorded(rtf), expected);
+    QTextDocument whole;
+    QVERIFY(Rtf::read(rtf, whole));
     QTextDocument stepped;
     Rtf::SteppedRead reader(rtf, stepped);
     while (!reader.step(3)) {
     }
-    QCOMPARE(stepped.toPlainText(), QStringLiteral("Домx"));
+    QCOMPARE(stepped.toPlainText(), whole.toPlainText());
+}
+
+void TestRtfReader::shapeCount_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<qint64>("paragraphs");
+    QTest::addColumn<qint64>("cells");
+    const QString ends = QStringLiteral("{\\rtf1 a\\par b\\row c\\nestrow d\\sect e\\page f\\par}");
+    QTest::newRow("paragraph ends") << ends.toLatin1() << qint64(6) << qint64(0);
+    QTest::newRow("cells") << QByteArray("{\\rtf1\\intbl a\\cell b\\nestcell}") << qint64(0)
+                           << qint64(3);
+    QTest::newRow("a nesting level opens every table around it")
+        << QByteArray("{\\rtf1\\itap3 a}") << qint64(0) << qint64(Rtf::TableBuilder::kMaxNesting);
+    QTest::newRow("words that only begin like them")
+        << QByteArray("{\\rtf1\\pard\\parx\\trowd\\cellx100\\sectd\\pagebb\\cellular}") << qint64(0)
+        << qint64(0);
+    // Code units, whichever end first; the UTF-16 of a character above ASCII is no letter.
+    QTest::newRow("UTF-16, little end first") << utf16(ends, true) << qint64(6) << qint64(0);
+    QTest::newRow("UTF-16, big end first")
+        << utf16(u"{\\rtf1\\intbl a\\cell\\parб\\cellб}", false) << qint64(1) << qint64(3);
+    QTest::newRow("UTF-16, a letter's byte in a character above ASCII")
+        << utf16(u"{\\rtf1 a\\parс\\par\u6170}", true) << qint64(2) << qint64(0);
+}
+
+// The memory check's count of paragraph ends and cells, over the file handed in pieces of any
+// size, and so across words and code units split between two pieces.
+void TestRtfReader::shapeCount()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(qint64, paragraphs);
+    QFETCH(qint64, cells);
+    for (const qsizetype piece : {rtf.size(), qsizetype(1), qsizetype(3), qsizetype(8)}) {
+        Rtf::ShapeCount count;
+        for (qsizetype at = 0; at < rtf.size(); at += piece)
+            count.feed(QByteArrayView(rtf).sliced(at, std::min(piece, rtf.size() - at)));
+        QCOMPARE(count.paragraphs(), paragraphs);
+        QCOMPARE(count.cells(), cells);
+    }
 }
 
 void TestRtfReader::defaultFontAndSize_data()
@@ -470,8 +558,10 @@ void TestRtfReader::hostile_data()
         << QByteArray("\xEF\xBB\xBFplain {\\rtf1 a}") << QStringLiteral("<not rtf>");
     QTest::newRow("two BOMs") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{\\rtf1 a}")
                               << QStringLiteral("<not rtf>");
-    QTest::newRow("UTF-16 text") << QByteArray("\xFF\xFE{\0\\\0r\0t\0f\0", 12)
-                                 << QStringLiteral("<not rtf>");
+    QTest::newRow("UTF-16, only the header")
+        << QByteArray("\xFF\xFE{\0\\\0r\0t\0f\0", 12) << QString();
+    QTest::newRow("UTF-16, no header")
+        << QByteArray("\xFF\xFE{\0\\\0r\0t\0", 10) << QStringLiteral("<not rtf>");
     QTest::newRow("empty") << QByteArray() << QStringLiteral("<not rtf>");
     QTest::newRow("only the header") << QByteArray("{\\rtf") << QString();
 }
