@@ -2,10 +2,8 @@
 
 #include "rtf/rtfcontrolword_p.h"
 #include "rtf/rtfgroupstate_p.h"
+#include "rtf/rtfpicturedecoder_p.h"
 #include "rtf/rtfreport_p.h"
-
-#include <QBuffer>
-#include <QImageReader>
 
 #include <algorithm>
 
@@ -125,13 +123,14 @@ std::optional<CellPicture> PictureBuilder::decode(Picture &p)
         });
         return std::nullopt;
     }
-    QBuffer buffer(&p.data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, p.format == PictPng ? "png" : "jpeg");
-    const QSize size = reader.size();
-    if (size.isValid()
-        && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide
-            || qint64(size.width()) * size.height() > kMaxPicturePixels)) {
+    const DecodedPicture decoded =
+        decodePicture(p.format == PictPng ? PictureFormat::Png : PictureFormat::Jpeg, p.data,
+                      [](const QSize &size) {
+                          return size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide
+                                 && qint64(size.width()) * size.height() <= kMaxPicturePixels;
+                      });
+    if (decoded.tooLarge) {
+        const QSize size = decoded.size;
         m_report.sayWith(Report::PicturePixels, [size] {
             return QStringLiteral("a picture of %1 x %2 pixels is too large to show; it is dropped")
                 .arg(size.width())
@@ -139,17 +138,23 @@ std::optional<CellPicture> PictureBuilder::decode(Picture &p)
         });
         return std::nullopt;
     }
-    QImage image;
-    if (!size.isValid() || !reader.read(&image) || image.isNull()) {
-        m_report.sayWith(Report::PictureUnreadable, [format, &reader] {
-            const QString why = reader.error() == QImageReader::UnknownError
+    if (decoded.image.isNull()) {
+        m_report.sayWith(Report::PictureUnreadable, [format, &decoded] {
+            const QString why = decoded.problem.isEmpty()
                                     ? QString()
-                                    : QStringLiteral(" (%1)").arg(reader.errorString());
+                                    : QStringLiteral(" (%1)").arg(decoded.problem);
             return QStringLiteral("a %1 picture cannot be decoded%2; it is dropped")
                 .arg(QLatin1String(format), why);
         });
         return std::nullopt;
     }
+    if (!decoded.problem.isEmpty()) {
+        m_report.sayWith(Report::PictureDamaged, [format, &decoded] {
+            return QStringLiteral("a %1 picture is damaged (%2); it is shown as far as it reads")
+                .arg(QLatin1String(format), decoded.problem);
+        });
+    }
+    const QImage &image = decoded.image;
     // Sizes in twips; a missing goal falls back to the picture's own pixels at 96 dpi.
     double w = p.goalw > 0 ? p.goalw : image.width() * 15.0;
     double h = p.goalh > 0 ? p.goalh : image.height() * 15.0;

@@ -40,6 +40,7 @@ public:
         PictureBytes,
         PicturePixels,
         PictureUnreadable,
+        PictureDamaged,
         // repairs
         LongWord,
         LostStar,

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libjpeg62-turbo-dev libcups2-dev libxcb1-dev libqt6gui6 qt6-qpa-plugins
+          libjpeg62-turbo-dev libpng-dev libcups2-dev libxcb1-dev libqt6gui6 qt6-qpa-plugins
           qt6-translations-l10n fonts-dejavu-core fonts-liberation2)
 test_pkgs=(clang clang-format-14 libclang-rt-14-dev libbenchmark-dev cups cups-daemon cups-client cups-bsd cups-filters
            printer-driver-cups-pdf poppler-utils xvfb xauth python3 unrtf hyperfine

@@ -9,6 +9,7 @@
 #include "viewer/textpane.h"
 
 #include <QAccessible>
+#include <QBuffer>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -107,6 +108,24 @@ QByteArray longRtf()
 // A picture the reader cannot show, and a cell outside any table.
 constexpr char kDrops[] = "{\\rtf1 a{\\pict\\wmetafile8 0102}b\\cell c}";
 
+// A PNG and a JPEG, each cut short: libpng gives up on the first, libjpeg pads the second.
+QByteArray brokenPictures()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) % 256));
+    }
+    QByteArray png, jpeg;
+    QBuffer pngBuffer(&png), jpegBuffer(&jpeg);
+    pngBuffer.open(QIODevice::WriteOnly);
+    jpegBuffer.open(QIODevice::WriteOnly);
+    image.save(&pngBuffer, "PNG");
+    image.save(&jpegBuffer, "JPEG");
+    return "{\\rtf1 a{\\pict\\pngblip " + png.first(png.size() / 2).toHex() + "}b{\\pict\\jpegblip "
+           + jpeg.first(jpeg.size() * 9 / 10).toHex() + "}c}";
+}
+
 } // namespace
 
 class TestDataTool : public QObject
@@ -127,6 +146,7 @@ private Q_SLOTS:
     void errorsAreTheErrorBoxTexts_data();
     void errorsAreTheErrorBoxTexts();
     void tooLargeSaysSoBeforeReading();
+    void verboseSaysWhatTheReaderDropped_data();
     void verboseSaysWhatTheReaderDropped();
     void manyFilesAreTheSingleCallsInTurn_data();
     void manyFilesAreTheSingleCallsInTurn();
@@ -157,6 +177,7 @@ void TestDataTool::initTestCase()
     write("long-paragraphs.rtf", "{\\rtf1 " + QByteArray(100000, 'x') + "\\par "
                                      + QByteArray("word ").repeated(60000) + "\\par end}");
     write("drops.rtf", kDrops);
+    write("broken-pictures.rtf", brokenPictures());
     write("sets-nothing.rtf", "{\\rtf1\\ansi Nothing set}");
     write("sets-size.rtf", "{\\rtf1\\ansi\\fs18 Nine points}");
     write("sets-font.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Arial at twelve}");
@@ -459,22 +480,39 @@ void TestDataTool::tooLargeSaysSoBeforeReading()
     QCOMPARE(whole.out, QByteArray("word ").repeated(800000) + '\n');
 }
 
+void TestDataTool::verboseSaysWhatTheReaderDropped_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("notes");
+    QTest::newRow("a metafile and a cell outside a table")
+        << QStringLiteral("drops.rtf")
+        << QStringList{u"at byte 31: a picture in a format other than PNG or JPEG is dropped"_qs,
+                       u"at byte 38: \\cell outside a table (or in a note) is read as a tab"_qs};
+    // The decoders would say so on stderr themselves; here they are notes like any other.
+    QTest::newRow("a PNG and a JPEG cut short")
+        << QStringLiteral("broken-pictures.rtf")
+        << QStringList{u"at byte 390: a PNG picture cannot be decoded (read beyond end of data); "
+                       u"it is dropped"_qs,
+                       u"at byte 2050: a JPEG picture is damaged (Premature end of JPEG file); "
+                       u"it is shown as far as it reads"_qs};
+}
+
 // With --verbose, what the reader dropped or repaired goes to stderr, each line naming the file;
-// the text is the same.
+// without, nothing does. The text is the same.
 void TestDataTool::verboseSaysWhatTheReaderDropped()
 {
-    const QString path = m_scratch.filePath(QStringLiteral("drops.rtf"));
+    QFETCH(QString, file);
+    QFETCH(QStringList, notes);
+    const QString path = m_scratch.filePath(file);
     const ToolRun quiet = runTool({QStringLiteral("text"), path});
     QCOMPARE(quiet.exitCode, 0);
-    QVERIFY(quiet.err.isEmpty());
+    QCOMPARE(quiet.err, QByteArray());
     const ToolRun verbose = runTool({QStringLiteral("text"), QStringLiteral("--verbose"), path});
     QCOMPARE(verbose.exitCode, 0);
     QCOMPARE(verbose.out, quiet.out);
-    QCOMPARE(QString::fromUtf8(verbose.err),
-             path + u": note: at byte 31: a picture in a format other than PNG or JPEG is dropped\n"
-                 + path
-                 + u": note: at byte 38: \\cell outside a table (or in a note) is read as a "
-                   u"tab\n");
+    QStringList said = QString::fromUtf8(verbose.err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(said, notes.replaceInStrings(QRegularExpression(QStringLiteral("^")),
+                                          path + u": note: "_qs));
 }
 
 void TestDataTool::manyFilesAreTheSingleCallsInTurn_data()

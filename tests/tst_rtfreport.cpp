@@ -37,6 +37,17 @@ QStringList said(const QByteArray &rtf, bool withPositions = false, bool enable 
     return g_said;
 }
 
+// A JPEG of some detail, so that its scan is most of it.
+QByteArray detailedJpeg()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) % 256));
+    }
+    return encoded(image, "JPEG");
+}
+
 QByteArray png(int width, int height)
 {
     QImage image(width, height, QImage::Format_Mono);
@@ -79,6 +90,17 @@ void TestRtfReport::messages_data()
     QTest::newRow("a picture of too many pixels")
         << QByteArray("{\\rtf1{\\pict\\pngblip " + png(16385, 1) + "}}")
         << QStringList{u"a picture of 16385 x 1 pixels is too large to show; it is dropped"_qs};
+    // What the decoders say, rather than on standard error.
+    const QByteArray cutPng = QByteArray::fromHex(png(30, 20));
+    QTest::newRow("a picture the decoder gives up on")
+        << QByteArray("{\\rtf1{\\pict\\pngblip " + cutPng.first(cutPng.size() / 2).toHex() + "}}")
+        << QStringList{u"a PNG picture cannot be decoded (read beyond end of data); it is "
+                       u"dropped"_qs};
+    const QByteArray jpeg = detailedJpeg();
+    QTest::newRow("a picture the decoder makes good")
+        << QByteArray("{\\rtf1{\\pict\\jpegblip " + jpeg.first(jpeg.size() * 9 / 10).toHex() + "}}")
+        << QStringList{u"a JPEG picture is damaged (Premature end of JPEG file); it is shown as "
+                       u"far as it reads"_qs};
     QTest::newRow("a picture's data with an escape and an odd digit")
         << QByteArray("{\\rtf1{\\pict\\pngblip " + png(2, 2) + "\\'ff0}}")
         << QStringList{u"\\' escapes in a picture's data are ignored"_qs,
