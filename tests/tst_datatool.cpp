@@ -151,6 +151,7 @@ private Q_SLOTS:
     void manyFilesAreTheSingleCallsInTurn_data();
     void manyFilesAreTheSingleCallsInTurn();
     void checkNotesWhatTheReaderDropped();
+    void checkFindsEachProblem();
 
 private:
     TForm1 *m_form = nullptr;
@@ -558,11 +559,10 @@ void TestDataTool::manyFilesAreTheSingleCallsInTurn()
     QCOMPARE(many.err, err);
 }
 
-// check notes what the reader dropped, file by file, but counts no problem for it.
-void TestDataTool::checkNotesWhatTheReaderDropped()
+namespace {
+// A copy of the shipped data set under root; how many files it has, or -1.
+int copyDataSet(const QTemporaryDir &root)
 {
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
     const QDir source(QStringLiteral(BRUMVEL_SOURCE_DIR));
     QDirIterator it(source.filePath(QStringLiteral("data/text")), QDir::Files,
                     QDirIterator::Subdirectories);
@@ -570,16 +570,31 @@ void TestDataTool::checkNotesWhatTheReaderDropped()
     while (it.hasNext()) {
         const QString from = it.next();
         const QString to = root.filePath(source.relativeFilePath(from));
-        QVERIFY(QDir().mkpath(QFileInfo(to).path()));
-        QVERIFY(QFile::copy(from, to));
+        if (!QDir().mkpath(QFileInfo(to).path()) || !QFile::copy(from, to))
+            return -1;
         ++files;
     }
+    return files;
+}
+
+bool rewrite(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(bytes) == bytes.size();
+}
+} // namespace
+
+// check notes what the reader dropped, file by file, but counts no problem for it.
+void TestDataTool::checkNotesWhatTheReaderDropped()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const int files = copyDataSet(root);
+    QVERIFY(files > 0);
     const TAlbumEntry &album = TSongCatalogue::instance().albums().first();
     const QString changed = TextPath(album, album.entries.first());
-    QFile file(root.filePath(changed));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(kDrops);
-    file.close();
+    QVERIFY(rewrite(root.filePath(changed), kDrops));
 
     const ToolRun tool = runTool({QStringLiteral("check"), root.path()});
     QCOMPARE(tool.exitCode, 0);
@@ -591,6 +606,36 @@ void TestDataTool::checkNotesWhatTheReaderDropped()
                                      + u": note: at byte 38: \\cell outside a table (or in a "
                                        u"note) is read as a tab",
                                  QString::number(files) + u" texts ok"}));
+}
+
+// A tree with one of each problem: check says each where it is, counts them, and fails.
+void TestDataTool::checkFindsEachProblem()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(copyDataSet(root) > 0);
+    const TAlbumEntry &album = TSongCatalogue::instance().albums().at(1);
+    QVERIFY(album.entries.size() >= 4);
+    const QString missing = TextPath(album, album.entries.at(0));
+    const QString plain = TextPath(album, album.entries.at(1));
+    const QString replaced = TextPath(album, album.entries.at(2));
+    const QString fifo = TextPath(album, album.entries.at(3));
+    const QString stray = QFileInfo(missing).path() + u"/draft.rtf";
+    QVERIFY(QFile::remove(root.filePath(missing)));
+    QVERIFY(rewrite(root.filePath(plain), "Just words, no RTF.\n"));
+    QVERIFY(rewrite(root.filePath(replaced), "{\\rtf1 a\\u65533?b}"));
+    QVERIFY(QFile::remove(root.filePath(fifo)));
+    QCOMPARE(::mkfifo(QFile::encodeName(root.filePath(fifo)).constData(), 0600), 0);
+    QVERIFY(rewrite(root.filePath(stray), kDrops));
+
+    const ToolRun tool = runTool({QStringLiteral("check"), root.path()});
+    QCOMPARE(tool.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(tool.out).split(u'\n', Qt::SkipEmptyParts),
+             QStringList({missing + u": missing or unreadable (there is no such file)",
+                          plain + u": not read as RTF",
+                          replaced + u": text holds a replacement character",
+                          fifo + u": missing or unreadable (it is a FIFO, not a regular file)",
+                          stray + u": not named by the catalogue", u"5 problems"_qs}));
 }
 
 BRUMVEL_TEST_MAIN(TestDataTool)
