@@ -296,6 +296,22 @@ void TestRtfCodepage::choice_data()
         << QByteArray("{\\rtf1 {\\field{\\*\\fldinst SYMBOL 97 \\\\f \"Zapf Dingbats\"}"
                       "{\\fldrslt a}}}")
         << QStringLiteral("\"❁\"");
+    // Below 256 a SYMBOL field's number is a byte of its font; above, a character of its own.
+    QTest::newRow("a SYMBOL field below 256, in a code page's font")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 "
+                      "{\\field{\\*\\fldinst SYMBOL 198}{\\fldrslt x}}}")
+        << QStringLiteral("{font=Arial}\"Ж\"");
+    QTest::newRow("a SYMBOL field above 255, in a code page's font")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 "
+                      "{\\field{\\*\\fldinst SYMBOL 1046}{\\fldrslt x}}}")
+        << QStringLiteral("{font=Arial}\"Ж\"");
+    QTest::newRow("a SYMBOL field above 255, in a pi font")
+        << QByteArray("{\\rtf1 {\\field{\\*\\fldinst SYMBOL 0x20AC \\\\f \"Symbol\"}"
+                      "{\\fldrslt x}}}")
+        << QStringLiteral("\"€\"");
+    QTest::newRow("a SYMBOL field past the first plane is nothing")
+        << QByteArray("{\\rtf1 a{\\field{\\*\\fldinst SYMBOL 70000}{\\fldrslt x}}b}")
+        << QStringLiteral("\"ab\"");
 }
 
 void TestRtfCodepage::choice()

@@ -80,6 +80,13 @@ void TestRtfReader::reader_data()
     QTest::newRow("indents and spacing")
         << QByteArray("{\\rtf1\\li720\\ri360\\fi-360\\sb120\\sa240\\qj x\\par}")
         << QStringLiteral("\"x\"|{justify li=720 ri=360 fi=-360 sb=120 sa=240}\n");
+    QTest::newRow("line spacing at least, exactly, in lines")
+        << QByteArray("{\\rtf1\\sl360 a\\par\\pard\\sl-300 b\\par\\pard\\sl480\\slmult1 c\\par}")
+        << QStringLiteral("\"a\"|{sl=360}\n\"b\"|{sl=-300}\n\"c\"|{sl=480x}\n");
+    // Word writes \sl1000 for single spacing; a bare \sl is single too.
+    QTest::newRow("single line spacing")
+        << QByteArray("{\\rtf1\\sl1000 a\\par\\pard\\sl360\\sl b\\par}")
+        << QStringLiteral("\"a\"|\n\"b\"|\n");
     QTest::newRow("size strike underline none")
         << QByteArray("{\\rtf1\\fs28\\strike\\ul a\\ulnone\\strike0 b}")
         << QStringLiteral("{14pt u1 s}\"a\"{14pt}\"b\"");
@@ -96,6 +103,13 @@ void TestRtfReader::reader_data()
         << QByteArray("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
                       "\\cf1 a\\highlight2 b\\cf0\\highlight0 c\\cf9 d}")
         << QStringLiteral("{fg=#ff0000}\"a\"{fg=#ff0000 bg=#0000ff}\"b\"\"c\"\"d\"");
+    QTest::newRow("colours naming only some components")
+        << QByteArray("{\\rtf1{\\colortbl;\\red255;\\blue200;\\green100\\blue50;}"
+                      "\\cf1 a\\cf2 b\\cf3 c}")
+        << QStringLiteral("{fg=#ff0000}\"a\"{fg=#0000c8}\"b\"{fg=#006432}\"c\"");
+    QTest::newRow("colour components past the range")
+        << QByteArray("{\\rtf1{\\colortbl;\\red300\\green-5\\blue1000;}\\cf1 a}")
+        << QStringLiteral("{fg=#ff00ff}\"a\"");
     QTest::newRow("unicode with fallback skipped")
         << QByteArray("{\\rtf1\\u1044?\\u1086?\\u-1?x}") << QStringLiteral("\"До\\ufffdx\"");
     QTest::newRow("uc2 skips two, hex counts as one")
@@ -106,6 +120,8 @@ void TestRtfReader::reader_data()
     QTest::newRow("a run of hex longer than a token")
         << QByteArray("{\\rtf1\\ansicpg1251 " + repeated("\\'c4", 600) + "}")
         << u'"' + QString(600, u'Д') + u'"';
+    QTest::newRow("a bare uc skips one")
+        << QByteArray("{\\rtf1\\uc2\\uc\\u1044 ab}") << QStringLiteral("\"Дb\"");
     QTest::newRow("uc0 skips nothing")
         << QByteArray("{\\rtf1\\uc0\\u1044 x}") << QStringLiteral("\"Дx\"");
     QTest::newRow("uc is per group")
@@ -360,8 +376,9 @@ void TestRtfReader::shapeCount_data()
     QTest::newRow("a nesting level opens every table around it")
         << QByteArray("{\\rtf1\\itap3 a}") << qint64(0) << qint64(Rtf::TableBuilder::kMaxNesting);
     QTest::newRow("words that only begin like them")
-        << QByteArray("{\\rtf1\\pard\\parx\\trowd\\cellx100\\sectd\\pagebb\\cellular}") << qint64(0)
-        << qint64(0);
+        << QByteArray("{\\rtf1\\pard\\parx\\trowd\\cellx100\\sectd\\pagebb\\cellular"
+                      "\\nestcellar}")
+        << qint64(0) << qint64(0);
     // Code units, whichever end first; the UTF-16 of a character above ASCII is no letter.
     QTest::newRow("UTF-16, little end first") << utf16(ends, true) << qint64(6) << qint64(0);
     QTest::newRow("UTF-16, big end first")

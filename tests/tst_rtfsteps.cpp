@@ -62,6 +62,8 @@ private Q_SLOTS:
     void families_data();
     void families();
     void notesComeInSteps();
+    void aStepOfNoWorkStillReads_data();
+    void aStepOfNoWorkStillReads();
 };
 
 void TestRtfSteps::families_data()
@@ -142,6 +144,41 @@ void TestRtfSteps::notesComeInSteps()
     QCOMPARE(documentText(stepped), documentText(whole));
     QVERIFY(steps.count > 10);
     QVERIFY2(steps.largest <= kMaxStepWork, qPrintable(QString::number(steps.largest)));
+}
+
+void TestRtfSteps::aStepOfNoWorkStillReads_data()
+{
+    QTest::addColumn<bool>("plain");
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("RTF") << false << QByteArray("{\\rtf1 one {\\b two}\\par three\\cell}");
+    QTest::newRow("plain text") << true << QByteArray("one\ntwo\n\nthree");
+}
+
+// A step asked to do no work (or less than nothing) still reads something: a token, or a piece
+// of a line. A caller that steps by what is left of its time never stands still.
+void TestRtfSteps::aStepOfNoWorkStillReads()
+{
+    QFETCH(bool, plain);
+    QFETCH(QByteArray, input);
+    QTextDocument whole;
+    QTextDocument stepped;
+    std::unique_ptr<Rtf::SteppedRead> read;
+    if (plain) {
+        Rtf::readPlainText(QString::fromLatin1(input), whole);
+        read = std::make_unique<Rtf::SteppedRead>(QString::fromLatin1(input), stepped);
+    } else {
+        QVERIFY(Rtf::read(input, whole));
+        read = std::make_unique<Rtf::SteppedRead>(input, stepped);
+    }
+    int steps = 0;
+    for (bool done = false; !done; ++steps) {
+        const qint64 before = read->work();
+        done = read->step(steps % 2 ? 0 : -5);
+        QVERIFY2(done || read->work() > before, qPrintable(QString::number(steps)));
+        QVERIFY(steps < input.size() + 10);
+    }
+    QVERIFY(steps > 2); // in more than one step, or the test would show nothing
+    QCOMPARE(documentText(stepped), documentText(whole));
 }
 
 QTEST_MAIN(TestRtfSteps)
