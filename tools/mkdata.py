@@ -21,7 +21,8 @@ The files imitate two kinds of writer: most as a simple word processor saves the
 stylesheet, a colour table, \\pard\\plain per paragraph, generator and info groups). Which file
 gets which layout, and which extras (a centred title, a refrain in italics or colour, \\line or
 \\par inside a stanza), follows from a checksum of its folder and number, so every run writes the
-same bytes.
+same bytes. A note's list items are laid out alike in both kinds of file: a dash, a tab and the
+text on a hanging indent.
 """
 
 import argparse
@@ -230,6 +231,11 @@ def read_source(path, entry, album):
 # ----------------------------------------------------------------------------------------------
 # The RTF writers.
 
+# A note's list item, in every layout: indented this far (twips), its dash hanging this far
+# to the left of the text, which a tab reaches.
+LIST_INDENT = 567
+LIST_HANG = 283
+
 AUTHORS = ["Вера Лыткина", "Глеб Сотников", "Нина Ершова", "Фан-клуб «Брумвель»"]
 COLOURS = [(128, 0, 0), (0, 0, 128), (0, 96, 64)]
 
@@ -368,8 +374,10 @@ def write_simple(item, remark, lay):
             if i and blocks[i - 1][2]:
                 out.append("\\par" + nl)  # the empty paragraph between two paragraphs
             if kind == "list":
-                out.append("\\pard\\li360 ")
-                out.extend("\\'96 " + enc(line) + "\\par" + nl for line in lines)
+                # The same hanging indent as the office suite's list style: the dash, a tab,
+                # and the item's text on the left indent, wrapped lines aligned with it.
+                out.append(f"\\pard\\li{LIST_INDENT}\\fi-{LIST_HANG} ")
+                out.extend("\\'96\\tab " + enc(line) + "\\par" + nl for line in lines)
                 if i + 1 < len(blocks):
                     out.append("\\pard ")
             else:
@@ -402,7 +410,7 @@ def write_office(item, remark, lay, folder, number):
         + "{\\s1\\sbasedon0\\snext2\\sb240\\sa120\\keepn\\b\\dbch\\af2\\afs32\\loch\\f1\\fs32"
         " Heading 1;}" + nl
         + "{\\s2\\sbasedon0\\snext2\\sl276\\slmult1\\sb0\\sa0 Text Body;}" + nl
-        + "{\\s3\\sbasedon2\\snext3\\li567\\fi-283 List;}" + nl
+        + f"{{\\s3\\sbasedon2\\snext3\\li{LIST_INDENT}\\fi-{LIST_HANG} List;}}" + nl
         + "}{\\*\\generator " + gen + ";}"
         + "{\\info{\\title " + enc(title) + "}{\\author " + enc(lay.author) + "}"
         + f"{{\\creatim\\yr2001\\mo{1 + number % 12}\\dy{1 + len(folder) % 28}"
@@ -413,7 +421,7 @@ def write_office(item, remark, lay, folder, number):
                "\\pghsxn16838\\marglsxn1134\\margrsxn1134\\margtsxn1134\\margbsxn1134" + nl)
 
     body = "\\pard\\plain \\s2\\sl276\\slmult1\\sb0\\sa0\\loch\\f0\\fs24\\lang1049 "
-    listpara = "\\pard\\plain \\s3\\li567\\fi-283\\loch\\f0\\fs24\\lang1049 "
+    listpara = f"\\pard\\plain \\s3\\li{LIST_INDENT}\\fi-{LIST_HANG}\\loch\\f0\\fs24\\lang1049 "
     paras = []
     head = "\\pard\\plain \\s1\\sb240\\sa120\\keepn"
     if lay.centred:
@@ -457,7 +465,7 @@ def render(item, entry, folder):
     data = text.encode("ascii")
     got = plain_text(text)
     want = expected_text(item, remark)
-    if got.replace("\u2013 ", "\u2013\t") != want:
+    if got != want:
         raise SourceError(f"the RTF written for it does not read back as its text "
                           f"({got!r} != {want!r})")
     return data
