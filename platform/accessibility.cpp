@@ -50,8 +50,8 @@ public:
 };
 
 // The rich-edit control as a screen reader reads it: Qt's text interface of a text edit, but
-// counting in the text, where the breaks between the pieces of a long paragraph are no
-// characters (Rtf::ParagraphPieces), so that what it reads is what the file holds.
+// over the text the pane gives out (PaneText), so that what it reads is what copy and the data
+// tool give.
 class TRichEditAccessible : public QAccessibleWidget,
                             public QAccessibleTextInterface,
                             public QAccessibleEditableTextInterface
@@ -89,24 +89,15 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Value) {
-            QString all = text(0, characterCount());
-            // As QTextEdit::toPlainText() has it.
-            for (QChar &c : all) {
-                if (c == QChar::LineSeparator || c == u'\xfdd0' || c == u'\xfdd1')
-                    c = u'\n';
-                else if (c == QChar::Nbsp)
-                    c = u' ';
-            }
-            return all;
-        }
+        if (t == QAccessible::Value)
+            return paneText().text();
         return QAccessibleWidget::text(t);
     }
 
-    int characterCount() const override { return toText(document()->characterCount() - 1); }
+    int characterCount() const override { return paneText().length(); }
     QString text(int startOffset, int endOffset) const override
     {
-        return textBetween(toDocument(startOffset), toDocument(endOffset));
+        return paneText().text(startOffset, endOffset);
     }
 
     int cursorPosition() const override { return toText(pane()->textCursor().position()); }
@@ -194,7 +185,7 @@ public:
             *startOffset = toText(f.position());
             *endOffset = toText(f.position() + f.length());
             const QTextCharFormat format = f.charFormat();
-            const QFont font = format.font().resolve(document()->defaultFont());
+            const QFont font = runFont(format, *document());
             QString out;
             if (format.background().style() != Qt::NoBrush)
                 out += u"background-color:%1;"_qs.arg(format.background().color().name());
@@ -222,11 +213,7 @@ public:
                 out += u"text-position:baseline;"_qs;
                 break;
             }
-            const Qt::Alignment align = block.blockFormat().alignment();
-            out += align & Qt::AlignHCenter   ? u"text-align:center;"_qs
-                   : align & Qt::AlignRight   ? u"text-align:right;"_qs
-                   : align & Qt::AlignJustify ? u"text-align:justify;"_qs
-                                              : u"text-align:left;"_qs;
+            out += u"text-align:"_qs + alignmentName(block.blockFormat().alignment()) + u';';
             return out;
         }
         return QString();
@@ -254,21 +241,15 @@ public:
 private:
     TRichEdit *pane() const { return static_cast<TRichEdit *>(widget()); }
     const QTextDocument *document() const { return pane()->document(); }
-    int toText(int pos) const { return pane()->pieces().toText(pos); }
-    int toDocument(int offset) const { return pane()->pieces().toDocument(offset); }
+    const PaneText &paneText() const { return pane()->paneText(); }
+    int toText(int pos) const { return paneText().toText(pos); }
+    int toDocument(int offset) const { return paneText().toDocument(offset); }
 
-    // Paragraph ends as newlines, as Qt's own text edit gives them.
-    QString textBetween(int from, int to) const
-    {
-        QString text = pane()->pieces().text(*document(), from, to);
-        text.replace(QChar::ParagraphSeparator, u'\n');
-        return text;
-    }
     QString found(int from, int to, int *startOffset, int *endOffset) const
     {
         *startOffset = toText(from);
         *endOffset = toText(to);
-        return textBetween(from, to);
+        return paneText().textBetween(from, to);
     }
 
     // The document positions of the unit of text around pos.
@@ -279,15 +260,8 @@ private:
         QTextCursor cursor(const_cast<QTextDocument *>(document()));
         cursor.setPosition(pos);
         // A paragraph's pieces make one paragraph; the rest as Qt's own text edit has it.
-        if (type == QAccessible::ParagraphBoundary) {
-            QTextBlock first = document()->findBlock(pos);
-            while (first.previous().isValid() && Rtf::ParagraphPieces::continues(first))
-                first = first.previous();
-            QTextBlock last = document()->findBlock(pos);
-            while (last.next().isValid() && Rtf::ParagraphPieces::continues(last.next()))
-                last = last.next();
-            return {first.position(), last.position() + last.length() - 1};
-        }
+        if (type == QAccessible::ParagraphBoundary)
+            return paneText().paragraphPositions(pos);
         const QPair<int, int> at = QAccessible::qAccessibleTextBoundaryHelper(cursor, type);
         return {at.first, at.second};
     }

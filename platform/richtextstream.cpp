@@ -110,5 +110,6 @@ QString decodePlainText(QByteArrayView bytes)
     }
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QChar(u'\0'), QChar(kNulShownAs));
     return text;
 }

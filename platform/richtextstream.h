@@ -33,7 +33,12 @@ bool readDocument(QIODevice &device, StreamFormat format, QTextDocument &doc);
 // Reads the device from its current position to its end. False when the read stopped short.
 bool readToEnd(QIODevice &device, QByteArray &bytes);
 
+// A NUL of plain text is shown, and given out everywhere, as this visible symbol, one for one:
+// left as it is, it would end the text for every reader that takes it as a C string (a screen
+// reader's bridge among them), and dropping it would hide that the file holds it.
+inline constexpr char16_t kNulShownAs = u'\u2400';
+
 // Plain text as the control reads it: UTF-16 after a UTF-16 byte-order mark (either order, the
 // mark dropped); else UTF-8 when it is valid UTF-8 (a BOM dropped), else Windows-1251. CR, LF
-// and CRLF all end a line.
+// and CRLF all end a line; a NUL is kNulShownAs.
 QString decodePlainText(QByteArrayView bytes);

@@ -153,17 +153,18 @@ void TRichEdit::changeEvent(QEvent *event)
 int TRichEdit::textLength() const
 {
     finishReading();
-    return pieces().toText(document()->characterCount() - 1);
+    return paneText().length();
 }
 
-const Rtf::ParagraphPieces &TRichEdit::pieces() const
+const PaneText &TRichEdit::paneText() const
 {
-    if (m_piecesSerial != m_documentSerial || m_piecesRevision != document()->revision()) {
-        m_pieces = Rtf::ParagraphPieces(*document());
-        m_piecesSerial = m_documentSerial;
-        m_piecesRevision = document()->revision();
+    if (m_textSerial != m_documentSerial || m_textRevision != document()->revision()
+        || m_text.document() != document()) {
+        m_text = PaneText(*document());
+        m_textSerial = m_documentSerial;
+        m_textRevision = document()->revision();
     }
-    return m_pieces;
+    return m_text;
 }
 
 bool TRichEdit::streamIn(QIODevice &device, StreamFormat format)
@@ -275,7 +276,7 @@ const TRichEdit::PrintLayout &TRichEdit::printLayout(QPaintDevice *target, qreal
     doc.setDefaultTextOption(document()->defaultTextOption());
     convertPixelFonts(doc, logicalDpiY());
     // Paper has the document's own lengths; Qt scales all but the side margins to the printer.
-    scaleZoomedBlocks(doc, qreal(target->logicalDpiY()) / PaneZoom::layoutDpi());
+    PaneZoom::scaleBlocks(doc, qreal(target->logicalDpiY()) / PaneZoom::layoutDpi());
     doc.documentLayout()->setPaintDevice(target);
     doc.setDocumentMargin(0); // the page rectangle is the text's edge
     doc.setTextWidth(width);
@@ -345,7 +346,7 @@ int TRichEdit::formatRange(const FormatRange &range, bool render)
         return -1;
     const int length = textLength();
     // Indexes in the text, laid out as positions in the document.
-    const Rtf::ParagraphPieces &map = pieces();
+    const PaneText &map = paneText();
     const int end = map.toDocument(range.cpMax < 0 ? length : std::min(range.cpMax, length));
     const int from = map.toDocument(std::clamp(range.cpMin, 0, length));
     if (from >= end)

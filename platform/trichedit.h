@@ -3,8 +3,8 @@
 // stream, as RTF or as plain text, and replaces its content only when the stream was read. It
 // also lays its document out page by page on another device, for printing.
 
+#include "platform/panetext.h"
 #include "platform/richtextstream.h"
-#include "rtf/rtfparagraphpieces.h"
 
 #include <QRect>
 #include <QTextEdit>
@@ -44,12 +44,11 @@ public:
     // The same, taking the bytes over when they are read, so a long text is not copied.
     bool streamIn(QByteArray &&bytes, StreamFormat format);
 
-    // Characters in the document, paragraph ends counting one each, the last one not counted.
-    // The breaks between the pieces of a long paragraph are not characters: every index the
-    // pane gives or takes counts in the text, not in the document's positions.
+    // Characters in the pane's text (PaneText): every index the pane gives or takes counts in
+    // it, not in the document's positions.
     int textLength() const;
-    // The pieces of the document's long paragraphs, for mapping indexes to positions.
-    const Rtf::ParagraphPieces &pieces() const;
+    // The text the pane gives out, of the document as far as it is read.
+    const PaneText &paneText() const;
 
     // A long RTF text is shown as soon as its first part is read; the rest is read from the
     // event loop, a piece at a time. Anything that needs the whole document finishes it first.
@@ -90,9 +89,6 @@ public:
     void zoomIn();
     void zoomOut();
 
-    // Gives doc's block formats back their own lengths where the zoom scaled them, times scale.
-    static void scaleZoomedBlocks(QTextDocument &doc, qreal scale);
-
 Q_SIGNALS:
     void zoomChanged(int percent);
 
@@ -120,9 +116,9 @@ private:
     mutable std::unique_ptr<Rtf::SteppedRead> m_reading;
     mutable QTimer m_readTimer;
     quint64 m_documentSerial = 0; // counts documents taken in, so a cached layout knows its own
-    mutable Rtf::ParagraphPieces m_pieces;
-    mutable quint64 m_piecesSerial = 0;
-    mutable int m_piecesRevision = -1;
+    mutable PaneText m_text;
+    mutable quint64 m_textSerial = 0;
+    mutable int m_textRevision = -1;
 
     // Zoom and colours for the screen.
     struct ViewAnchor;

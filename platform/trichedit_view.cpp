@@ -68,11 +68,6 @@ void TRichEdit::zoomOut()
         setZoom(at[-1]);
 }
 
-void TRichEdit::scaleZoomedBlocks(QTextDocument &doc, qreal scale)
-{
-    PaneZoom::scaleBlocks(doc, scale);
-}
-
 void TRichEdit::zoomDocument(QTextDocument &doc, bool relayout)
 {
     const int base = PaneZoom::layoutDpi();
@@ -211,32 +206,15 @@ void TRichEdit::wheelEvent(QWheelEvent *event)
 QMimeData *TRichEdit::createMimeDataFromSelection() const
 {
     const QTextCursor selection = textCursor();
-    const std::vector<int> &breaks = pieces().breaks();
-    const bool hasPieces =
-        std::lower_bound(breaks.begin(), breaks.end(), selection.selectionStart())
-        != std::lower_bound(breaks.begin(), breaks.end(), selection.selectionEnd());
-    if (m_zoom == 100 && !hasPieces)
-        return QTextEdit::createMimeDataFromSelection();
-    const QTextDocumentFragment fragment = selection.selection();
-    QTextDocument own;
-    QTextCursor(&own).insertFragment(fragment);
-    // The pieces of a long paragraph are one paragraph again: their breaks are not text.
-    if (hasPieces) {
-        QTextCursor join(&own);
-        for (QTextBlock b = own.begin().next(); b.isValid();) {
-            const QTextBlock next = b.next();
-            if (Rtf::ParagraphPieces::continues(b)) {
-                join.setPosition(b.position() - 1);
-                join.deleteChar();
-            }
-            b = next;
-        }
-    }
+    const PaneText &text = paneText();
+    const int from = selection.selectionStart(), to = selection.selectionEnd();
+    auto *mime = new QMimeData;
+    mime->setText(text.textBetween(from, to));
+    // The pieces of a long paragraph are one paragraph again.
+    const std::unique_ptr<QTextDocument> own = text.fragment(from, to);
     // A copy carries the document's own lengths, not the zoom's.
     if (m_zoom != 100)
-        scaleZoomedBlocks(own, 1);
-    auto *mime = new QMimeData;
-    mime->setText(hasPieces ? own.toPlainText() : fragment.toPlainText());
-    mime->setHtml(QTextDocumentFragment(&own).toHtml());
+        PaneZoom::scaleBlocks(*own, 1);
+    mime->setHtml(QTextDocumentFragment(own.get()).toHtml());
     return mime;
 }

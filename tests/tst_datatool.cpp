@@ -9,7 +9,9 @@
 #include "viewer/textpane.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,29 +48,28 @@ ToolRun runTool(const QStringList &args)
 }
 
 // What an assistive technology reads from the pane: all of its text through the accessible text
-// interface, with paragraph, line and table-frame ends as newlines and embedded objects left out,
-// as `text` writes it.
+// interface, as it comes, ending in a newline as `text` writes it. Empty when its length is not
+// what the interface counts.
 QString accessibleText(TRichEdit *pane)
 {
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(pane);
     if (!iface || !iface->textInterface())
         return QStringLiteral("<no accessible text>");
     QAccessibleTextInterface *text = iface->textInterface();
-    QString out;
-    for (const QChar c : text->text(0, text->characterCount())) {
-        switch (c.unicode()) {
-        case QChar::ParagraphSeparator:
-        case QChar::LineSeparator:
-        case 0xfdd0:
-        case 0xfdd1:
-            out += u'\n';
-            break;
-        case QChar::ObjectReplacementCharacter:
-            break;
-        default:
-            out += c;
-        }
-    }
+    QString out = text->text(0, text->characterCount());
+    if (out.size() != text->characterCount() || iface->text(QAccessible::Value) != out)
+        return QString();
+    if (!out.endsWith(u'\n'))
+        out += u'\n';
+    return out;
+}
+
+// What the pane copies of all of it, ending in a newline as `text` writes it.
+QString copiedText(TRichEdit *pane)
+{
+    pane->selectAll();
+    pane->copy();
+    QString out = QApplication::clipboard()->text();
     if (!out.endsWith(u'\n'))
         out += u'\n';
     return out;
@@ -182,6 +183,12 @@ void TestDataTool::initTestCase()
     write("sets-nothing.rtf", "{\\rtf1\\ansi Nothing set}");
     write("sets-size.rtf", "{\\rtf1\\ansi\\fs18 Nine points}");
     write("sets-font.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Arial at twelve}");
+    // Where what the pane gives out differs most from what the document holds: a NUL, a table's
+    // edges, a no-break space (and fields_pictures.rtf, a picture's place).
+    write("nul.txt", QByteArray("abc\0def line one\nsecond line\n", 30));
+    write("table-picture.rtf",
+          "{\\rtf1\\ansi before\\par\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell"
+          "\\row after x\\~y\\par}");
     write("underlines.rtf",
           "{\\rtf1 {\\ul a}{\\uld b}{\\uldash c}{\\ulwave d}{\\uldb e}{\\ulth f}g}");
     // Files that are not texts: the tool must neither wait on the FIFO nor read the device.
@@ -222,7 +229,7 @@ void TestDataTool::textIsWhatThePaneHolds_data()
         }
     }
     for (const char *name : {"plain-cp1251.txt", "plain-utf8.txt", "table-first.rtf", "long.rtf",
-                             "long-paragraphs.rtf"})
+                             "long-paragraphs.rtf", "nul.txt", "table-picture.rtf"})
         QTest::addRow("%s", name) << m_scratch.filePath(QLatin1String(name)) << -1 << -1;
 }
 
@@ -257,6 +264,8 @@ void TestDataTool::textIsWhatThePaneHolds()
                  album >= 0 ? QStringLiteral(BRUMVEL_SOURCE_DIR "/") + path : path});
     QCOMPARE(tool.exitCode, 0);
     QCOMPARE(QString::fromUtf8(tool.out), shown);
+    QCOMPARE(copiedText(m_form->RE), shown);
+    m_form->RE->setTextCursor(QTextCursor(m_form->RE->document()));
 }
 
 void TestDataTool::utf16IsReadAsUtf16_data()

@@ -468,13 +468,17 @@ void TestTextPane::longParagraphIsTheFilesText()
     QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), text);
     // A part that spans the break between two pieces.
-    const int at = pane.pieces().breaks().front();
+    QTextBlock piece = pane.document()->begin();
+    while (piece.isValid() && !PaneText::continuesParagraph(piece))
+        piece = piece.next();
+    QVERIFY(piece.isValid());
+    const int at = piece.position() - 1;
     QTextCursor part(pane.document());
     part.setPosition(at - 5);
     part.setPosition(at + 6, QTextCursor::KeepAnchor);
     pane.setTextCursor(part);
     QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
-    const int from = pane.pieces().toText(at - 5);
+    const int from = pane.paneText().toText(at - 5);
     QCOMPARE(QApplication::clipboard()->text(), text.mid(from, 10));
 
     // Laid out for a page as tall as all of it, the text ends where its length says.

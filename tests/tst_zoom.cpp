@@ -336,7 +336,9 @@ void TestZoom::documentKeepsItsOwnLengths()
     const QString html = QApplication::clipboard()->mimeData()->html();
     QVERIFY2(html.contains(QLatin1String("margin-left:40px")), qPrintable(html));
     QVERIFY(!html.contains(QLatin1String("margin-left:70px")));
-    QCOMPARE(QApplication::clipboard()->text(), pane->textCursor().selection().toPlainText());
+    // ... and the pane's text, where a picture is no character.
+    QCOMPARE(QApplication::clipboard()->text(), pane->paneText().text());
+    QVERIFY(!QApplication::clipboard()->text().contains(QChar::ObjectReplacementCharacter));
 
     pane->setZoom(100);
     QCOMPARE(blockWithText(*pane->document(), QStringLiteral("Indented")).blockFormat(), own);

@@ -13,8 +13,8 @@
 
 #include "catalogue/tsongcatalogue.h"
 #include "platform/exception.h"
+#include "platform/panetext.h"
 #include "platform/richtextstream.h"
-#include "rtf/rtfparagraphpieces.h"
 #include "viewer/textfile.h"
 
 #include <QDir>
@@ -87,47 +87,18 @@ struct ReaderNotes
     }
 };
 
-// The pane's text with paragraph and line ends as newlines; embedded objects are not text, nor
-// are the breaks between the pieces of a long paragraph.
+// The pane's text, as it gives it out, ending in a newline.
 QString paneText(const QTextDocument &doc)
 {
-    const Rtf::ParagraphPieces pieces(doc);
-    QString text = pieces.text(doc, 0, doc.characterCount() - 1);
-    QString out;
-    out.reserve(text.size() + 1);
-    for (QChar c : std::as_const(text)) {
-        switch (c.unicode()) {
-        case 0xfdd0: // frame (table) boundaries
-        case 0xfdd1:
-        case QChar::ParagraphSeparator:
-        case QChar::LineSeparator:
-            out += QLatin1Char('\n');
-            break;
-        case QChar::ObjectReplacementCharacter:
-            break;
-        default:
-            out += c;
-        }
-    }
+    QString out = PaneText(doc).text();
     if (!out.endsWith(QLatin1Char('\n')))
         out += QLatin1Char('\n');
     return out;
 }
 
-QString alignment(Qt::Alignment a)
+QJsonObject runObject(const QTextCharFormat &format, const QTextDocument &doc, const QString &text)
 {
-    if (a & Qt::AlignHCenter)
-        return QStringLiteral("center");
-    if (a & Qt::AlignJustify)
-        return QStringLiteral("justify");
-    if (a & Qt::AlignRight)
-        return QStringLiteral("right");
-    return QStringLiteral("left");
-}
-
-QJsonObject runObject(const QTextCharFormat &format, const QFont &defaultFont, const QString &text)
-{
-    const QFont font = format.font().resolve(defaultFont);
+    const QFont font = runFont(format, doc);
     const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
     QJsonObject run;
     run[QLatin1String("font")] = font.family();
@@ -155,13 +126,13 @@ QByteArray dumpDocument(const QTextDocument &doc)
     };
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         // The pieces of a long paragraph are one paragraph.
-        const bool piece = Rtf::ParagraphPieces::continues(block);
+        const bool piece = PaneText::continuesParagraph(block);
         if (!piece) {
             if (block != doc.begin())
                 put();
             const QTextBlockFormat bf = block.blockFormat();
             para = QJsonObject();
-            para[QLatin1String("align")] = alignment(bf.alignment());
+            para[QLatin1String("align")] = alignmentName(bf.alignment());
             para[QLatin1String("left")] = bf.leftMargin();
             para[QLatin1String("right")] = bf.rightMargin();
             para[QLatin1String("first")] = bf.textIndent();
@@ -171,7 +142,7 @@ QByteArray dumpDocument(const QTextDocument &doc)
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            QJsonObject run = runObject(fragment.charFormat(), doc.defaultFont(), fragment.text());
+            QJsonObject run = runObject(fragment.charFormat(), doc, fragment.text());
             if (piece && it == block.begin() && !runs.isEmpty()) {
                 QJsonObject last = runs.last().toObject();
                 const QString text = last.take(QLatin1String("text")).toString();
