@@ -8,11 +8,10 @@ namespace {
 // The path that leads to a line: album → song.
 const QString kArrow = QStringLiteral(" \u2192 ");
 
-// A line as the list shows it: a tab or a picture's place is a blank, one for one.
+// A line as the list draws it: a tab is a blank, one for one.
 QString shown(QString line)
 {
     line.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    line.replace(QChar::ObjectReplacementCharacter, QLatin1Char(' '));
     return line;
 }
 

@@ -9,28 +9,21 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QShortcut>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 void showPlace(TRichEdit &pane, const FoundPlace &place)
 {
-    if (place.block < 0 || place.text.isEmpty())
+    if (place.offset < 0 || place.text.isEmpty())
         return;
     pane.finishReading();
-    const QTextDocument &doc = *pane.document();
-    const QTextBlock block = doc.findBlockByNumber(place.block);
-    QTextCursor hit;
-    if (block.isValid()
-        && foldedForFind(QStringView(block.text()).mid(place.column, place.length), false)
-               == foldedForFind(place.text, false)) {
-        hit = QTextCursor(const_cast<QTextDocument *>(&doc));
-        hit.setPosition(block.position() + place.column);
-        hit.setPosition(block.position() + place.column + place.length, QTextCursor::KeepAnchor);
-    } else {
-        hit = findInDocument(doc, place.text, 0, FindOptions(), false);
-    }
+    const PaneText &text = pane.paneText();
+    const QTextCursor hit =
+        foldedForFind(text.text(place.offset, place.offset + place.length), false)
+                == foldedForFind(place.text, false)
+            ? selectInText(text, place.offset, place.length)
+            : findInDocument(text, place.text, 0, FindOptions(), false);
     if (!hit.isNull())
         showFound(pane, hit);
 }
@@ -78,12 +71,12 @@ SearchWindow::SearchWindow(const QList<TAlbumEntry> &albums, Opener open, QWidge
 
     m_query->installEventFilter(this);
     m_list->installEventFilter(this);
-    connect(m_query, &QLineEdit::textChanged, this, &SearchWindow::update);
+    connect(m_query, &QLineEdit::textChanged, this, &SearchWindow::searchAgain);
     connect(m_query, &QLineEdit::returnPressed, this, [this] { openRow(); });
     connect(m_list, &QAbstractItemView::activated, this,
             [this](const QModelIndex &index) { openRow(index.row()); });
-    connect(&m_index, &SongIndex::ready, this, &SearchWindow::update);
-    update();
+    connect(&m_index, &SongIndex::ready, this, &SearchWindow::searchAgain);
+    searchAgain();
 }
 
 SearchWindow::~SearchWindow() = default;
@@ -113,7 +106,7 @@ QString SearchWindow::message() const
     return m_message->text();
 }
 
-void SearchWindow::update()
+void SearchWindow::searchAgain()
 {
     QString message;
     if (!m_index.isReady()) {
@@ -148,11 +141,9 @@ void SearchWindow::openRow(int row)
     FoundPlace place;
     place.album = text.album;
     place.entry = text.entry;
-    place.block = -1;
     if (const SearchHit *hit = m_results->hit(row)) {
         const IndexedText::Line &line = text.lines.at(hit->line);
-        place.block = line.block;
-        place.column = line.column + hit->start;
+        place.offset = line.offset + hit->start;
         place.length = hit->length;
         place.text = line.text.mid(hit->start, hit->length);
     }

@@ -19,8 +19,7 @@ struct FoundPlace
 {
     int album = 0;
     int entry = 0;
-    int block = 0;  // the paragraph's number
-    int column = 0; // of the match in the paragraph
+    int offset = -1; // of the match in the text the pane gives out; -1 for no place in it
     int length = 0;
     QString text; // the matched text, as the file had it when it was read
 };
@@ -58,7 +57,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void update();
+    void searchAgain();
 
     SongIndex m_index;
     Opener m_open;

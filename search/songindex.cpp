@@ -1,12 +1,12 @@
 #include "search/songindex.h"
 
 #include "platform/exception.h"
+#include "platform/panetext.h"
 #include "viewer/textfile.h"
 #include "viewer/textfind.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QThread>
 
@@ -16,32 +16,23 @@ namespace {
 
 SearchHit::Rank rankAt(QStringView text, qsizetype at, qsizetype length)
 {
-    const bool starts = at == 0 || !isWordCharacter(text[at - 1]);
-    if (!starts)
+    const WordEdges edges = wordEdges(text, at, length);
+    if (!edges.starts)
         return SearchHit::InsideWord;
-    const bool ends = at + length >= text.size() || !isWordCharacter(text[at + length]);
-    return ends ? SearchHit::WholeWord : SearchHit::WordStart;
+    return edges.ends ? SearchHit::WholeWord : SearchHit::WordStart;
 }
 
 void addLines(IndexedText &text, const QTextDocument &doc)
 {
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        const QString paragraph = block.text();
-        qsizetype from = 0;
-        // A line break inside a paragraph starts a line of its own.
-        while (from <= paragraph.size()) {
-            qsizetype end = paragraph.indexOf(QChar::LineSeparator, from);
-            if (end < 0)
-                end = paragraph.size();
-            QString line = paragraph.mid(from, end - from);
-            if (!line.trimmed().isEmpty()) {
-                // A picture holds a place in the text but is no character to show.
-                line.replace(QChar::ObjectReplacementCharacter, QLatin1Char(' '));
-                text.lines.append(
-                    {block.blockNumber(), int(from), line, foldedForFind(line, false)});
-            }
-            from = end + 1;
-        }
+    const QString all = PaneText(doc).text();
+    for (qsizetype from = 0; from <= all.size();) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), from);
+        if (end < 0)
+            end = all.size();
+        const QString line = all.mid(from, end - from);
+        if (!line.trimmed().isEmpty())
+            text.lines.append({int(from), line, foldedForFind(line, false)});
+        from = end + 1;
     }
 }
 

@@ -22,10 +22,10 @@ struct IndexedText
         Missing,   // no file at its path
         Unreadable // a file that cannot be opened or read
     };
+    // A line of the text the pane gives out (PaneText): paragraphs and line breaks end one.
     struct Line
     {
-        int block = 0;  // the paragraph's number in the document the pane shows
-        int column = 0; // where the line starts in the paragraph (lines end at line breaks)
+        int offset = 0; // where it starts in that text
         QString text;
         QString folded; // as matching compares it
     };

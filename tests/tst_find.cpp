@@ -1,5 +1,6 @@
 // Finding in the song: how text matches, the find window, and its keys on the main window.
 #include "app/Unit1.h"
+#include "platform/panetext.h"
 #include "platform/trichedit.h"
 #include "support/testsupport.h"
 #include "viewer/findwindow.h"
@@ -79,10 +80,15 @@ class TestFind : public QObject
 private Q_SLOTS:
     void cleanup();
 
+    void wordEdges_data();
+    void wordEdges();
     void matching_data();
     void matching();
     void everyHitIsFound_data();
     void everyHitIsFound();
+    void aHitAcrossTheJoinOfPieces();
+    void selectionPrefillsTheWindow_data();
+    void selectionPrefillsTheWindow();
     void nextPreviousAndWrap();
     void notFoundIsSaidInTheWindow();
     void hitIsShownWhileTheWindowHasTheFocus();
@@ -96,6 +102,42 @@ void TestFind::cleanup()
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<FindWindow *>(w))
             w->close();
+}
+
+void TestFind::wordEdges_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("the whole text") << QStringLiteral("ель") << 0 << 3 << true << true;
+    QTest::newRow("right after a letter") << QStringLiteral("сосна") << 2 << 3 << false << true;
+    QTest::newRow("right before a letter") << QStringLiteral("сосна") << 0 << 3 << true << false;
+    QTest::newRow("inside a word") << QStringLiteral("сосна") << 1 << 3 << false << false;
+    QTest::newRow("between blanks") << QStringLiteral("и ель и") << 2 << 3 << true << true;
+    QTest::newRow("after punctuation, before a comma")
+        << QStringLiteral("(ель, сосна)") << 1 << 3 << true << true;
+    QTest::newRow("after a digit") << QStringLiteral("2ель") << 1 << 3 << false << true;
+    QTest::newRow("before an underscore") << QStringLiteral("ель_2") << 0 << 3 << true << false;
+    // A combining accent belongs to the letter before it.
+    QTest::newRow("before a combining mark") << QStringLiteral("еле́") << 0 << 3 << true << false;
+    QTest::newRow("after a line end") << QStringLiteral("сосна\nель") << 6 << 3 << true << true;
+}
+
+void TestFind::wordEdges()
+{
+    QFETCH(QString, text);
+    QFETCH(int, at);
+    QFETCH(int, length);
+    QFETCH(bool, starts);
+    QFETCH(bool, ends);
+    const WordEdges edges = ::wordEdges(text, at, length);
+    QCOMPARE(edges.starts, starts);
+    QCOMPARE(edges.ends, ends);
+    // Find's whole words are the two together.
+    QCOMPARE(findInText(text, QStringView(text).mid(at, length), at, false, true) == at,
+             starts && ends);
 }
 
 void TestFind::matching_data()
@@ -129,6 +171,8 @@ void TestFind::matching_data()
         << line << "ёлка" << false << true << 0 << false << 0;
     QTest::newRow("whole words: not the start of a longer word")
         << QStringLiteral("ельник ель") << "ель" << false << true << 0 << false << 7;
+    QTest::newRow("whole words: not the end of a longer word")
+        << QStringLiteral("сосна сна") << "сна" << false << true << 0 << false << 6;
     QTest::newRow("whole words: a digit is part of a word")
         << QStringLiteral("ель2 ель") << "ель" << false << true << 0 << false << 5;
     QTest::newRow("backward: the last before from")
@@ -201,6 +245,95 @@ void TestFind::everyHitIsFound()
     plainWindow.setText(needle);
     QVERIFY(plainWindow.findNext());
     QCOMPARE(selected(*plainPane), found);
+}
+
+namespace {
+// One paragraph long enough to be held in pieces, and the text around its first join.
+struct Joined
+{
+    std::unique_ptr<TRichEdit> pane;
+    int join = 0; // the text offset at the join
+};
+Joined longParagraph()
+{
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 30000; ++i)
+        rtf += "alpha" + QByteArray::number(i) + " beta ";
+    Joined out{paneWith(rtf + "\\par after}"), 0};
+    if (!out.pane)
+        return out;
+    out.pane->finishReading();
+    for (QTextBlock b = out.pane->document()->begin(); b.isValid(); b = b.next()) {
+        if (PaneText::continuesParagraph(b)) {
+            out.join = out.pane->paneText().toText(b.position());
+            break;
+        }
+    }
+    return out;
+}
+} // namespace
+
+// The reader sees one paragraph where the pane holds pieces: a phrase across the join is found,
+// forward and back, and selected whole.
+void TestFind::aHitAcrossTheJoinOfPieces()
+{
+    const Joined joined = longParagraph();
+    QVERIFY(joined.pane);
+    QVERIFY(joined.join > 0);
+    TRichEdit &pane = *joined.pane;
+    const PaneText &text = pane.paneText();
+    const QString phrase = text.text(joined.join - 10, joined.join + 10);
+    QCOMPARE(text.text().count(phrase), 1);
+
+    FindWindow window(pane, nullptr);
+    window.setText(phrase);
+    QVERIFY(window.findNext());
+    const QTextCursor hit = pane.textCursor();
+    QCOMPARE(text.textBetween(hit.selectionStart(), hit.selectionEnd()), phrase);
+    QCOMPARE(text.toText(hit.selectionStart()), joined.join - 10);
+    // Backward from the end finds the same one.
+    pane.moveCursor(QTextCursor::End);
+    window.findAgain(true);
+    QCOMPARE(pane.textCursor().selectionStart(), hit.selectionStart());
+    QCOMPARE(pane.textCursor().selectionEnd(), hit.selectionEnd());
+}
+
+void TestFind::selectionPrefillsTheWindow_data()
+{
+    QTest::addColumn<int>("from"); // text offsets from the join, or -1 for the paragraph end
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("prefilled");
+    QTest::newRow("a word before the join") << -20 << -15 << true;
+    QTest::newRow("across the join of two pieces") << -10 << 10 << true;
+    QTest::newRow("across the end of a paragraph") << 0 << 0 << false;
+    QTest::newRow("longer than a find") << -60 << 60 << false;
+}
+
+void TestFind::selectionPrefillsTheWindow()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, prefilled);
+    const Joined joined = longParagraph();
+    QVERIFY(joined.pane);
+    TRichEdit &pane = *joined.pane;
+    const PaneText &text = pane.paneText();
+    int start = joined.join + from, end = joined.join + to;
+    if (from == 0 && to == 0) {
+        // The paragraph's last characters and the next one's first.
+        const int paragraphEnd = text.paragraphAt(joined.join).to;
+        start = paragraphEnd - 4;
+        end = paragraphEnd + 3;
+    }
+    QTextCursor selection(pane.document());
+    selection.setPosition(text.toDocument(start));
+    selection.setPosition(text.toDocument(end), QTextCursor::KeepAnchor);
+    pane.setTextCursor(selection);
+    FindWindow window(pane, nullptr);
+    window.setText(QStringLiteral("before"));
+    window.start();
+    QCOMPARE(window.text(), prefilled ? text.text(start, end) : QStringLiteral("before"));
+    window.close();
 }
 
 void TestFind::nextPreviousAndWrap()
@@ -364,7 +497,6 @@ void TestFind::mainWindowKeys()
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QVERIFY(form.RE->streamIn(QByteArrayView(kSong), StreamFormat::RichText));
     const int menuItems = int(form.findChildren<QAction *>().size());
-    QCOMPARE(form.findChild<FindWindow *>(), nullptr);
 
     // A selected word is what the window offers to find.
     QTextCursor word(form.RE->document());

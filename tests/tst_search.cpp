@@ -2,12 +2,14 @@
 // missing, and a hit opened in the pane through the main window's own load.
 #include "app/Unit1.h"
 #include "catalogue/tsongcatalogue.h"
+#include "platform/panetext.h"
 #include "platform/trichedit.h"
 #include "search/searchresults_p.h"
 #include "search/searchwindow.h"
 #include "search/songindex.h"
 #include "support/testsupport.h"
 #include "viewer/textfile.h"
+#include "viewer/textpane.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -59,7 +61,7 @@ void writeScratchTexts(const ScratchCwd &cwd)
     cwd.write(QStringLiteral("data/text/2001first/1.rtf"),
               rtf({QStringLiteral("Дорога"), QStringLiteral("Подорожник у дороги"),
                    QStringLiteral("Придорога, дорога\nА дорога вдаль"),
-                   QStringLiteral("Бездорогий край")}));
+                   QStringLiteral("Бездорогий край"), QStringLiteral("Два  пробела подряд")}));
     // 2 is missing; 3 is a folder where the file should be.
     QDir(cwd.path()).mkpath(QStringLiteral("data/text/2001first/3.rtf"));
     cwd.write(QStringLiteral("data/text/2001first/4.rtf"), "Plain text: ДОРОГА ночью\n");
@@ -109,6 +111,7 @@ private Q_SLOTS:
     void readingDoesNotHoldUpTheWindow();
     void ranking_data();
     void ranking();
+    void aPhraseAcrossAJoinIsFound();
     void missingTextsAreListed();
     void openingAHitShowsItInThePane();
     void aTextGoneSinceGoesToTheErrorBox();
@@ -133,9 +136,9 @@ void TestSearch::everyTextOfTheDataSetIsRead()
     QCOMPARE(third.path, QStringLiteral("data/text/1989brumvel/3.rtf"));
     QTextDocument doc;
     loadFromFile(doc, QStringLiteral(BRUMVEL_SOURCE_DIR "/") + third.path);
+    const PaneText given(doc);
     for (const IndexedText::Line &line : third.lines)
-        QCOMPARE(doc.findBlockByNumber(line.block).text().mid(line.column, line.text.size()),
-                 line.text);
+        QCOMPARE(given.text(line.offset, line.offset + int(line.text.size())), line.text);
 }
 
 void TestSearch::readingDoesNotHoldUpTheWindow()
@@ -193,7 +196,11 @@ void TestSearch::ranking_data()
     QTest::newRow("plain text is read too")
         << "ночью" << QStringList{QStringLiteral("0/4@19: ночью Plain text: ДОРОГА ночью")};
     QTest::newRow("nothing") << "берёза" << QStringList{};
+    // Blanks are in every text, and two in a row in one: a query of blanks finds nothing.
     QTest::newRow("blank query") << "  " << QStringList{};
+    QTest::newRow("one blank") << " " << QStringList{};
+    QTest::newRow("blanks inside a query are matched")
+        << "а  п" << QStringList{QStringLiteral("0/1@2: а  п Два  пробела подряд")};
 }
 
 void TestSearch::ranking()
@@ -206,6 +213,46 @@ void TestSearch::ranking()
     index.start();
     QVERIFY(waitReady(index));
     QCOMPARE(describeAll(index, index.search(query)), expected);
+}
+
+// A paragraph the pane holds in pieces is one line of the index: a phrase across the join is
+// found, and opening it selects it in the pane.
+void TestSearch::aPhraseAcrossAJoinIsFound()
+{
+    ScratchCwd cwd;
+    QByteArray words = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 30000; ++i)
+        words += "alpha" + QByteArray::number(i) + " beta ";
+    cwd.write(QStringLiteral("data/text/2001first/1.rtf"), words + "\\par after}");
+    QTextDocument doc;
+    loadFromFile(doc, QStringLiteral("data/text/2001first/1.rtf"));
+    const PaneText given(doc);
+    QTextBlock piece = doc.begin();
+    while (piece.isValid() && !PaneText::continuesParagraph(piece))
+        piece = piece.next();
+    QVERIFY(piece.isValid());
+    const int join = given.toText(piece.position());
+    const QString phrase = given.text(join - 10, join + 10);
+
+    const QList<TAlbumEntry> albums{{QStringLiteral("\"Первый\" - 2001 "),
+                                     QStringLiteral("2001first"),
+                                     {song(QStringLiteral("Длинная"), 1)}}};
+    SongIndex index(albums);
+    index.start();
+    QVERIFY(waitReady(index));
+    QCOMPARE(index.texts().at(0).lines.size(), 2); // the paragraph, and "after"
+    const QList<SearchHit> hits = index.search(phrase);
+    QCOMPARE(hits.size(), 1);
+    const IndexedText::Line &line = index.texts().at(0).lines.at(hits[0].line);
+    QCOMPARE(given.text().count(phrase), 1);
+    QCOMPARE(line.offset + hits[0].start, join - 10);
+
+    TRichEdit pane;
+    loadFromFile(pane, QStringLiteral("data/text/2001first/1.rtf"));
+    showPlace(pane, {0, 0, join - 10, int(phrase.size()), phrase});
+    QCOMPARE(pane.paneText().textBetween(pane.textCursor().selectionStart(),
+                                         pane.textCursor().selectionEnd()),
+             phrase);
 }
 
 void TestSearch::missingTextsAreListed()

@@ -117,10 +117,12 @@ void FindWindow::attach(QWidget *window, TRichEdit &pane)
 
 void FindWindow::start()
 {
-    const QString selected = m_pane.textCursor().selectedText();
+    // As the pane gives it out: the join between two pieces of a paragraph is no line end.
+    const QTextCursor selection = m_pane.textCursor();
+    const QString selected =
+        m_pane.paneText().textBetween(selection.selectionStart(), selection.selectionEnd());
     if (!selected.isEmpty() && selected.size() <= kLongestPrefill
-        && !selected.contains(QChar::ParagraphSeparator)
-        && !selected.contains(QChar::LineSeparator))
+        && !selected.contains(QLatin1Char('\n')))
         m_text->setText(selected);
     m_message->clear();
     show();
@@ -151,14 +153,15 @@ bool FindWindow::find(bool backward)
         return false;
     // A long text is read in steps: find in all of it.
     m_pane.finishReading();
-    const QTextDocument &doc = *m_pane.document();
+    const PaneText &text = m_pane.paneText();
     const QTextCursor current = m_pane.textCursor();
     const FindOptions how = options();
     QTextCursor hit = findInDocument(
-        doc, needle, backward ? current.selectionStart() : current.selectionEnd(), how, backward);
+        text, needle, backward ? current.selectionStart() : current.selectionEnd(), how, backward);
     QString message;
     if (hit.isNull()) {
-        hit = findInDocument(doc, needle, backward ? doc.characterCount() : 0, how, backward);
+        hit = findInDocument(text, needle, backward ? text.document()->characterCount() : 0, how,
+                             backward);
         if (!hit.isNull())
             message = backward ? QStringLiteral("Поиск продолжен с конца текста.")
                                : QStringLiteral("Поиск продолжен с начала текста.");

@@ -1,5 +1,6 @@
 #include "viewer/textfind.h"
 
+#include "platform/panetext.h"
 #include "platform/trichedit.h"
 
 #include <QEvent>
@@ -15,8 +16,8 @@ namespace {
 
 bool isWholeWord(QStringView text, qsizetype at, qsizetype length)
 {
-    return (at == 0 || !isWordCharacter(text[at - 1]))
-           && (at + length >= text.size() || !isWordCharacter(text[at + length]));
+    const WordEdges edges = wordEdges(text, at, length);
+    return edges.starts && edges.ends;
 }
 
 // Marks the pane's find hit, which its own selection shows only while it has the focus, until the
@@ -80,6 +81,12 @@ bool isWordCharacter(QChar c)
     return c.isLetterOrNumber() || c.isMark() || c == u'_';
 }
 
+WordEdges wordEdges(QStringView text, qsizetype at, qsizetype length)
+{
+    return {at <= 0 || !isWordCharacter(text[at - 1]),
+            at + length >= text.size() || !isWordCharacter(text[at + length])};
+}
+
 QString foldedForFind(QStringView text, bool matchCase)
 {
     if (matchCase)
@@ -117,27 +124,36 @@ qsizetype findInText(QStringView text, QStringView needle, qsizetype from, bool 
     return -1;
 }
 
-QTextCursor findInDocument(const QTextDocument &doc, const QString &needle, int from,
+QTextCursor findInDocument(const PaneText &text, const QString &needle, int from,
                            const FindOptions &options, bool backward)
 {
     const QString wanted = foldedForFind(needle, options.matchCase);
-    if (wanted.isEmpty())
+    if (wanted.isEmpty() || !text.document())
         return QTextCursor();
-    // A hit never spans paragraphs: each block's text is searched on its own.
-    QTextBlock block = doc.findBlock(std::clamp(from, 0, doc.characterCount() - 1));
-    qsizetype offset = from - block.position();
-    for (; block.isValid(); block = backward ? block.previous() : block.next()) {
-        const QString text = foldedForFind(block.text(), options.matchCase);
-        const qsizetype at = findInText(text, wanted, offset, backward, options.wholeWords);
-        if (at >= 0) {
-            QTextCursor hit(const_cast<QTextDocument *>(&doc));
-            hit.setPosition(block.position() + int(at));
-            hit.setPosition(block.position() + int(at + wanted.size()), QTextCursor::KeepAnchor);
-            return hit;
-        }
-        offset = backward ? std::numeric_limits<qsizetype>::max() : 0;
+    // Paragraph by paragraph, each with its pieces together; its lines are lines of its text.
+    const int offset = std::clamp(text.toText(std::max(from, 0)), 0, text.length());
+    PaneText::Span span = text.paragraphAt(offset);
+    qsizetype at = offset - span.from;
+    for (;;) {
+        const QString paragraph = foldedForFind(text.text(span.from, span.to), options.matchCase);
+        const qsizetype hit = findInText(paragraph, wanted, at, backward, options.wholeWords);
+        if (hit >= 0)
+            return selectInText(text, span.from + int(hit), int(wanted.size()));
+        if (backward ? span.from <= 0 : span.to >= text.length())
+            return QTextCursor();
+        span = text.paragraphAt(backward ? span.from - 1 : span.to + 1);
+        at = backward ? std::numeric_limits<qsizetype>::max() : 0;
     }
-    return QTextCursor();
+}
+
+QTextCursor selectInText(const PaneText &text, int offset, int length)
+{
+    QTextCursor cursor(const_cast<QTextDocument *>(text.document()));
+    cursor.setPosition(text.toDocument(offset));
+    // To just after its last character, not past a break that may follow it.
+    const int end = length > 0 ? text.toDocument(offset + length - 1) + 1 : cursor.position();
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    return cursor;
 }
 
 void showFound(TRichEdit &pane, const QTextCursor &hit)

@@ -1,12 +1,14 @@
 #pragma once
 // Finding text as a reader expects: letters in either case and ё as е unless the case must
-// match, whole words if asked; in the pane's document, tables and notes included.
+// match, whole words if asked; in the text the pane gives out (PaneText), so a hit may run across
+// the join between two pieces of a long paragraph, as the reader sees none; tables and notes
+// included.
 
 #include <QString>
 #include <QStringView>
 
+class PaneText;
 class QTextCursor;
-class QTextDocument;
 class TRichEdit;
 
 struct FindOptions
@@ -18,6 +20,16 @@ struct FindOptions
 // A letter, digit or mark: what a whole word may not have at either side.
 bool isWordCharacter(QChar c);
 
+// How the length characters of text at at stand against the words around them: whether they
+// start a word (no word character before them) and end one (none after them). Find's whole
+// words and the ranking of the search of every song both go by it.
+struct WordEdges
+{
+    bool starts = false;
+    bool ends = false;
+};
+WordEdges wordEdges(QStringView text, qsizetype at, qsizetype length);
+
 // text as matching compares it: without matchCase every letter in one case, and ё as е. Each
 // character stays one character, so positions in the result are positions in text.
 QString foldedForFind(QStringView text, bool matchCase);
@@ -28,10 +40,14 @@ QString foldedForFind(QStringView text, bool matchCase);
 qsizetype findInText(QStringView text, QStringView needle, qsizetype from, bool backward,
                      bool wholeWords);
 
-// The next hit of needle in doc after position from (backward: the last one that starts before
-// it), selected in the returned cursor; a null cursor if there is none that way.
-QTextCursor findInDocument(const QTextDocument &doc, const QString &needle, int from,
+// The next hit of needle in text's document after document position from (backward: the last
+// one that starts before it), selected in the returned cursor; a null cursor if there is none
+// that way. A hit never spans paragraphs or lines.
+QTextCursor findInDocument(const PaneText &text, const QString &needle, int from,
                            const FindOptions &options, bool backward);
+
+// A cursor on text's document that selects length characters of the text from offset.
+QTextCursor selectInText(const PaneText &text, int offset, int length);
 
 // Selects hit in the pane and scrolls it into view. While the pane does not have the focus (the
 // find window has it), the hit is marked all the same, until the pane gets the focus back.
