@@ -1,7 +1,8 @@
 #pragma once
 // The rich-edit control: a read-only rich-text view that takes a whole document in from a byte
 // stream, as RTF or as plain text, and replaces its content only when the stream was read. It
-// also lays its document out page by page on another device, for printing.
+// also lays its document out page by page on another device, for printing (through a
+// PageLayout, which needs no widget).
 
 #include "platform/panetext.h"
 #include "platform/richtextstream.h"
@@ -18,6 +19,7 @@ class SteppedRead;
 namespace PaneZoom {
 class Device;
 }
+class PageLayout;
 class PaneColours;
 class QIODevice;
 class QKeyEvent;
@@ -55,14 +57,16 @@ public:
     bool isReading() const;
     void finishReading() const;
 
+    // formatRange's unit of length.
+    static constexpr int kTwipsPerInch = 1440;
+
     // One page's request to formatRange: the device the text is laid out for, the painter that
     // draws on it, where the text goes (in twips, 1/1440 inch) and which characters.
     struct FormatRange
     {
         QPainter *painter = nullptr;
         QPaintDevice *target = nullptr;
-        QRect rect;     // the part of the page the text may fill
-        QRect rectPage; // the whole page
+        QRect rect; // the part of the page the text may fill
         int cpMin = 0;
         int cpMax = -1; // -1: to the end of the text
     };
@@ -106,12 +110,12 @@ private:
     void readOn();
     void replaceDocument(QTextDocument *document);
     void syncScrollBar(class QScrollBar *bar);
-    struct PrintLayout;
-    const PrintLayout &printLayout(QPaintDevice *target, qreal width);
-    static void drawPage(QPainter &painter, const PrintLayout &layout, const QRectF &rect,
-                         size_t first, size_t next, qreal bottom);
+    const PageLayout &pageLayout(QPaintDevice *target, qreal width);
 
-    std::unique_ptr<PrintLayout> m_printLayout;
+    // The last layout formatRange made, and the document it was made of.
+    std::unique_ptr<PageLayout> m_pageLayout;
+    quint64 m_pageSerial = 0;
+    int m_pageRevision = -1;
     // What is still to read of the document shown; the pane's content as far as callers see.
     mutable std::unique_ptr<Rtf::SteppedRead> m_reading;
     mutable QTimer m_readTimer;

@@ -353,7 +353,7 @@ void TestColours::paperKeepsTheDocumentsColours()
         TRichEdit::FormatRange range;
         range.painter = &painter;
         range.target = &page;
-        range.rect = range.rectPage = QRect(0, 0, 1200 * 15, 1200 * 15);
+        range.rect = QRect(0, 0, 1200 * 15, 1200 * 15);
         QCOMPARE(pane->formatRange(range, true), pane->textLength());
         pane->releaseFormatCache();
     }

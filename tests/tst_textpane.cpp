@@ -485,8 +485,7 @@ void TestTextPane::longParagraphIsTheFilesText()
     QImage page(400, 100000, QImage::Format_RGB32);
     TRichEdit::FormatRange range;
     range.target = &page;
-    range.rect = range.rectPage =
-        QRect(0, 0, 400 * 1440 / page.logicalDpiX(), 100000 * 1440 / page.logicalDpiY());
+    range.rect = QRect(0, 0, 400 * 1440 / page.logicalDpiX(), 100000 * 1440 / page.logicalDpiY());
     const int firstPage = pane.formatRange(range, false);
     QVERIFY(firstPage > 0 && firstPage <= text.size());
     range.cpMin = firstPage;

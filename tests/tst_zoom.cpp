@@ -404,7 +404,7 @@ void TestZoom::printedPagesAreNotZoomed()
         TRichEdit::FormatRange range;
         range.painter = &painter;
         range.target = &image;
-        range.rect = range.rectPage = QRect(0, 0, 1200 * 1440 / 300, 1600 * 1440 / 300);
+        range.rect = QRect(0, 0, 1200 * 1440 / 300, 1600 * 1440 / 300);
         *next = pane.formatRange(range, true);
         pane.releaseFormatCache();
         return image;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kTwipsPerInch = 1440;
+constexpr int kTwipsPerInch = TRichEdit::kTwipsPerInch;
 
 // Undoes what printing set up, however it ends: the painter gets its old state back, the pane's
 // page layout goes, and a job that did not reach its end is dropped.
@@ -73,7 +73,6 @@ void print(TRichEdit &pane, const QString &title, TPrinter &printer)
     int index = 0;
     for (;;) {
         range.rect = page;
-        range.rectPage = page;
         range.cpMin = index;
         const int next = pane.formatRange(range, true);
         // No progress would mean an endless run of empty pages.

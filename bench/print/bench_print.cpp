@@ -60,7 +60,6 @@ int linesPerPage(TRichEdit &pane, const QPageLayout &layout, int resolution)
     range.target = &device;
     range.rect = QRect(0, 0, device.width() * 1440 / device.logicalDpiX(),
                        device.height() * 1440 / device.logicalDpiY());
-    range.rectPage = range.rect;
     const int next = pane.formatRange(range, false);
     pane.releaseFormatCache();
     painter.end();

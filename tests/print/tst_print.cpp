@@ -305,7 +305,6 @@ void TestPrint::pageHoldsTheLinesThatFitIt()
     // Negative: a twip less than the height given.
     const int height = int(lineHeight) * std::abs(lineSixths) / 6 - (lineSixths < 0 ? 1 : 0);
     range.rect = QRect(0, 0, 9000, height);
-    range.rectPage = range.rect;
     const int lineLength = int(text.first().size()) + 1;
     QCOMPARE(m_pane->formatRange(range, false), lines * lineLength);
     // The same from the start of a later line.
@@ -451,7 +450,6 @@ void TestPrint::measuringMatchesDrawing()
         range.target = printer.device();
         range.rect = QRect(0, 0, printer.pageWidth() * 1440 / printer.dpiX(),
                            printer.pageHeight() * 1440 / printer.dpiY());
-        range.rectPage = range.rect;
         for (int index = 0; index < m_pane->textLength() && ends[render].size() < 100;) {
             if (!ends[render].isEmpty())
                 printer.newPage();
