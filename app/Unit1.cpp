@@ -102,6 +102,19 @@ void TForm1::buildCatalogueMenus()
 void TForm1::LoadText(const TAlbumEntry &album, const TTextEntry &entry)
 {
     loadFromFile(*RE, TextPath(album, entry));
+    // Only once the load succeeded: a failed one keeps the old text, and so its place.
+    const TextPosition at = positionOf(TSongCatalogue::instance().albums(), album, entry);
+    if (at == m_shown)
+        return;
+    m_shown = at;
+    Q_EMIT shownTextChanged(m_shown);
+}
+
+void TForm1::showText(TextPosition at)
+{
+    const QList<TAlbumEntry> &albums = TSongCatalogue::instance().albums();
+    if (isIn(albums, at))
+        LoadText(albums[at.album], albums[at.album].entries[at.entry]);
 }
 
 void TForm1::N2Click()

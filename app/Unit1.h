@@ -1,11 +1,11 @@
 #pragma once
 // The main window: the menu bar with the catalogue's menus, the text pane and the status bar.
 
+#include "catalogue/textposition.h"
+
 #include <QMainWindow>
 #include <memory>
 
-struct TAlbumEntry;
-struct TTextEntry;
 class TRichEdit;
 class TStatusBar;
 class QMenuBar;
@@ -20,8 +20,14 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Shows the text of one catalogue entry in the pane.
+    // Shows the text of one catalogue entry in the pane. Throws as loadFromFile() does, the
+    // pane then keeping the text it showed.
     void LoadText(const TAlbumEntry &album, const TTextEntry &entry);
+    // The same for the catalogue's entry at a position; nothing for a position it has not.
+    void showText(TextPosition at);
+    // The catalogue entry the pane shows: where the last successful LoadText was, or invalid
+    // before any, or when what it loaded is no entry of the catalogue.
+    TextPosition shownText() const { return m_shown; }
 
     // The components, as the form names them.
     TRichEdit *RE;
@@ -29,6 +35,10 @@ public:
     QMenuBar *MainMenu1;
     QMenu *N1, *N3, *N4, *N5;
     QAction *N83, *N82, *N2, *N8, *N9;
+
+Q_SIGNALS:
+    // The pane shows another catalogue entry (or, when invalid, none).
+    void shownTextChanged(TextPosition at);
 
 public Q_SLOTS:
     void N2Click();
@@ -45,6 +55,7 @@ private:
     void placeRestored();
 
     bool m_placed = false;
+    TextPosition m_shown;
     std::unique_ptr<Ui_TForm1> m_ui;
 };
 

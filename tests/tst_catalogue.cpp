@@ -1,3 +1,4 @@
+#include "catalogue/textposition.h"
 #include "catalogue/tsongcatalogue.h"
 #include "support/testmain.h"
 
@@ -18,7 +19,18 @@ private Q_SLOTS:
     void captionsHaveTheirForm();
     void compilationRepeatsEarlierTitles();
     void chordAlbums();
+    void nextAndPrevious_data();
+    void nextAndPrevious();
+    void readingOnVisitsEveryTextOnce();
+    void positionOfAnEntry();
 };
+
+// A position as a failed comparison shows it: album/entry, counted from 0.
+char *toString(const TextPosition &at)
+{
+    const QByteArray text = QByteArray::number(at.album) + '/' + QByteArray::number(at.entry);
+    return qstrdup(text.constData());
+}
 
 const TAlbumEntry &album(int number)
 {
@@ -212,6 +224,71 @@ void TestCatalogue::chordAlbums()
     }
     for (const QString &child : chords.last().children)
         QVERIFY(child.startsWith(QLatin1Char('"')) && child.endsWith(QLatin1Char('"')));
+}
+
+// Albums and entries counted from 1, as the menu shows them; 0 for no position.
+void TestCatalogue::nextAndPrevious_data()
+{
+    QTest::addColumn<int>("album");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("nextAlbum");
+    QTest::addColumn<int>("nextEntry");
+    QTest::addColumn<int>("previousAlbum");
+    QTest::addColumn<int>("previousEntry");
+    QTest::newRow("the first song") << 1 << 1 << 1 << 2 << 0 << 0;
+    QTest::newRow("the last song, then the note") << 1 << 14 << 1 << 15 << 1 << 13;
+    QTest::newRow("a note, then the next album") << 1 << 15 << 2 << 1 << 1 << 14;
+    QTest::newRow("an album's first, after the last one's note") << 2 << 1 << 2 << 2 << 1 << 15;
+    // Albums 12, 13 and 14 open nothing; 15 has its note alone; 16 opens nothing and is last.
+    QTest::newRow("past albums that open nothing") << 11 << 20 << 15 << 1 << 11 << 19;
+    QTest::newRow("the last text") << 15 << 1 << 0 << 0 << 11 << 20;
+    QTest::newRow("no such entry") << 11 << 21 << 0 << 0 << 0 << 0;
+    QTest::newRow("an album that opens nothing") << 12 << 1 << 0 << 0 << 0 << 0;
+    QTest::newRow("no position") << 0 << 0 << 0 << 0 << 0 << 0;
+}
+
+void TestCatalogue::nextAndPrevious()
+{
+    QFETCH(int, album);
+    QFETCH(int, entry);
+    QFETCH(int, nextAlbum);
+    QFETCH(int, nextEntry);
+    QFETCH(int, previousAlbum);
+    QFETCH(int, previousEntry);
+    const QList<TAlbumEntry> &albums = TSongCatalogue::instance().albums();
+    const TextPosition at{album - 1, entry - 1};
+    QCOMPARE(nextText(albums, at), (TextPosition{nextAlbum - 1, nextEntry - 1}));
+    QCOMPARE(previousText(albums, at), (TextPosition{previousAlbum - 1, previousEntry - 1}));
+}
+
+// From the first text on, next and previous walk the "Тексты" menu's entries in its order.
+void TestCatalogue::readingOnVisitsEveryTextOnce()
+{
+    const QList<TAlbumEntry> &albums = TSongCatalogue::instance().albums();
+    QList<TextPosition> menu;
+    for (int a = 0; a < albums.size(); ++a)
+        for (int e = 0; e < albums[a].entries.size(); ++e)
+            menu.append({a, e});
+    QList<TextPosition> walked;
+    for (TextPosition at{0, 0}; at.isValid() && walked.size() <= menu.size();
+         at = nextText(albums, at))
+        walked.append(at);
+    QCOMPARE(walked, menu);
+    QList<TextPosition> back;
+    for (TextPosition at = menu.last(); at.isValid() && back.size() <= menu.size();
+         at = previousText(albums, at))
+        back.prepend(at);
+    QCOMPARE(back, menu);
+}
+
+void TestCatalogue::positionOfAnEntry()
+{
+    const QList<TAlbumEntry> &albums = TSongCatalogue::instance().albums();
+    QCOMPARE(positionOf(albums, albums[3], albums[3].entries[5]), (TextPosition{3, 5}));
+    // Only the catalogue's own entries have a place in it; an equal copy has none.
+    const TAlbumEntry copy = albums[3];
+    QCOMPARE(positionOf(albums, copy, copy.entries[5]), TextPosition());
+    QCOMPARE(positionOf(albums, albums[3], albums[4].entries[0]), TextPosition());
 }
 
 BRUMVEL_TEST_APPLESS_MAIN(TestCatalogue)

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QStatusTipEvent>
 
 namespace {
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void textEntryLoadsItsFile();
     void missingFileIsReported();
     void fileCutShortIsReported();
+    void remembersTheTextItShows();
     void exitClosesTheWindow();
     void commandsRunAfterTheMenuReturns();
     void altShowsTheCurrentTitle();
@@ -302,6 +304,50 @@ void TestMainWindow::fileCutShortIsReported()
                                       "short while it was read, after 1048576 of its %1 bytes.")
                            .arg(longText.size()));
     QCOMPARE(m_form->RE->toPlainText(), QStringLiteral("second song"));
+}
+
+// Where the shown text is in the catalogue: set by a load that succeeded, kept by one that
+// failed, and said when it changes.
+void TestMainWindow::remembersTheTextItShows()
+{
+    ScratchCwd cwd;
+    cwd.write(QStringLiteral("data/text/1989brumvel/14.rtf"), rtfText("last song"));
+    cwd.write(QStringLiteral("data/text/1989brumvel/15.rtf"), rtfText("the album's note"));
+    cwd.write(QStringLiteral("data/text/1989tolvik/1.rtf"), rtfText("next album"));
+    QSignalSpy changed(m_form, &TForm1::shownTextChanged);
+    QVERIFY(!m_form->shownText().isValid());
+
+    // Through the menu, as the reader chooses it.
+    QAction *last = m_form->N4->actions().at(0)->menu()->actions().at(13);
+    chooseMenuItem(last);
+    QTRY_COMPARE(m_form->RE->toPlainText(), QStringLiteral("last song"));
+    QCOMPARE(m_form->shownText(), (TextPosition{0, 13}));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).value<TextPosition>(), (TextPosition{0, 13}));
+    // The same text again is no change.
+    chooseMenuItem(last);
+    QTest::qWait(50);
+    QCOMPARE(changed.size(), 1);
+
+    // Reading on from it, over the album's end.
+    const auto &albums = TSongCatalogue::instance().albums();
+    m_form->showText(nextText(albums, m_form->shownText()));
+    QCOMPARE(m_form->RE->toPlainText(), QStringLiteral("the album's note"));
+    m_form->showText(nextText(albums, m_form->shownText()));
+    QCOMPARE(m_form->RE->toPlainText(), QStringLiteral("next album"));
+    QCOMPARE(m_form->shownText(), (TextPosition{1, 0}));
+    QCOMPARE(changed.size(), 3);
+
+    // A failed load keeps the text and its place.
+    const SeenBox box = answerMessageBox(
+        [&] { chooseMenuItem(m_form->N4->actions().at(0)->menu()->actions().at(0)); });
+    QVERIFY(box.shown);
+    QCOMPARE(m_form->RE->toPlainText(), QStringLiteral("next album"));
+    QCOMPARE(m_form->shownText(), (TextPosition{1, 0}));
+    QCOMPARE(changed.size(), 3);
+    // A position the catalogue has not loads nothing.
+    m_form->showText(TextPosition{11, 0});
+    QCOMPARE(m_form->shownText(), (TextPosition{1, 0}));
 }
 
 void TestMainWindow::exitClosesTheWindow()
