@@ -6,12 +6,14 @@
 #include "platform/trichedit.h"
 #include "platform/tstatusbar.h"
 #include "search/searchwindow.h"
+#include "settings/settings.h"
 #include "viewer/findwindow.h"
 #include "viewer/textpane.h"
 #include "viewer/textprint.h"
 
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QWindowStateChangeEvent>
 
 // The generated form names its window after the global it is assigned to.
@@ -31,6 +33,8 @@ TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui_TForm1>())
 {
+    // Read once, before anything that uses them is made.
+    m_settings = new Settings(this);
     if (!Form1)
         Form1 = this;
     // The icon lives in a static library: without a reference the linker drops it.
@@ -56,13 +60,54 @@ TForm1::TForm1(QWidget *parent)
     setWindowState(Qt::WindowMaximized);
 
     buildCatalogueMenus();
-    // Keys of the window, not of any menu item: the menus stay as the form has them.
-    FindWindow::attach(this, *RE);
-    SearchWindow::attach(this, TSongCatalogue::instance().albums(), [this](const FoundPlace &at) {
-        const TAlbumEntry &album = TSongCatalogue::instance().albums().at(at.album);
-        LoadText(album, album.entries.at(at.entry));
-        showPlace(*RE, at);
-    });
+    addWindowKeys();
+
+    RE->setZoom(m_settings->zoom());
+    connect(RE, &TRichEdit::zoomChanged, m_settings, &Settings::setZoom);
+}
+
+void TForm1::addWindowKeys()
+{
+    // Keys of the window, not of any menu item: the menus stay as the form has them. Ctrl+F
+    // opens the find window, F3 and Shift+F3 find the next and the previous hit, Ctrl+Shift+F
+    // opens the search of every song.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
+            [this] { findWindow().start(); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this,
+            [this] { findWindow().findAgain(false); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
+            [this] { findWindow().findAgain(true); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this),
+            &QShortcut::activated, this, [this] { searchWindow().start(); });
+}
+
+FindWindow &TForm1::findWindow()
+{
+    if (!m_find) {
+        m_find = new FindWindow(*RE, this);
+        m_find->setOptions({m_settings->findMatchCase(), m_settings->findWholeWords()});
+        connect(m_find, &FindWindow::optionsChanged, m_settings, [this](const FindOptions &o) {
+            m_settings->setFindMatchCase(o.matchCase);
+            m_settings->setFindWholeWords(o.wholeWords);
+        });
+    }
+    return *m_find;
+}
+
+SearchWindow &TForm1::searchWindow()
+{
+    if (!m_search) {
+        const QList<TAlbumEntry> &albums = TSongCatalogue::instance().albums();
+        m_search = new SearchWindow(
+            albums,
+            [this](const FoundPlace &at) {
+                const QList<TAlbumEntry> &all = TSongCatalogue::instance().albums();
+                LoadText(all.at(at.album), all.at(at.album).entries.at(at.entry));
+                showPlace(*RE, at);
+            },
+            this);
+    }
+    return *m_search;
 }
 
 TForm1::~TForm1()

@@ -6,6 +6,9 @@
 #include <QMainWindow>
 #include <memory>
 
+class FindWindow;
+class SearchWindow;
+class Settings;
 class TRichEdit;
 class TStatusBar;
 class QMenuBar;
@@ -28,6 +31,12 @@ public:
     // The catalogue entry the pane shows: where the last successful LoadText was, or invalid
     // before any, or when what it loaded is no entry of the catalogue.
     TextPosition shownText() const { return m_shown; }
+
+    // The find and the search window, made when first needed and kept.
+    FindWindow &findWindow();
+    SearchWindow &searchWindow();
+    // What is kept across runs, read when the window was made.
+    Settings &settings() const { return *m_settings; }
 
     // The components, as the form names them.
     TRichEdit *RE;
@@ -52,10 +61,14 @@ protected:
 
 private:
     void buildCatalogueMenus();
+    void addWindowKeys();
     void placeRestored();
 
     bool m_placed = false;
     TextPosition m_shown;
+    Settings *m_settings = nullptr;
+    FindWindow *m_find = nullptr;
+    SearchWindow *m_search = nullptr;
     std::unique_ptr<Ui_TForm1> m_ui;
 };
 

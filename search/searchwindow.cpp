@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QShortcut>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -80,16 +79,6 @@ SearchWindow::SearchWindow(const QList<TAlbumEntry> &albums, Opener open, QWidge
 }
 
 SearchWindow::~SearchWindow() = default;
-
-void SearchWindow::attach(QWidget *window, const QList<TAlbumEntry> &albums, Opener open)
-{
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), window),
-            &QShortcut::activated, window, [window, albums, open] {
-                auto *found = window->findChild<SearchWindow *>(QStringLiteral("SearchWindow"),
-                                                                Qt::FindDirectChildrenOnly);
-                (found ? found : new SearchWindow(albums, open, window))->start();
-            });
-}
 
 void SearchWindow::start()
 {

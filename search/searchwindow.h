@@ -39,9 +39,6 @@ public:
     SearchWindow(const QList<TAlbumEntry> &albums, Opener open, QWidget *parent);
     ~SearchWindow() override;
 
-    // Gives window Ctrl+Shift+F, which opens the search window, made when first needed.
-    static void attach(QWidget *window, const QList<TAlbumEntry> &albums, Opener open);
-
     // Shows the window, raised and focused on its text, and starts reading the texts.
     void start();
 

@@ -2,13 +2,18 @@
 #include "catalogue/tsongcatalogue.h"
 #include "platform/trichedit.h"
 #include "platform/tstatusbar.h"
+#include "search/searchwindow.h"
 #include "support/testsupport.h"
+#include "viewer/findwindow.h"
 #include "viewer/textfile.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 
@@ -71,6 +76,7 @@ private Q_SLOTS:
     void missingFileIsReported();
     void fileCutShortIsReported();
     void remembersTheTextItShows();
+    void zoomAndFindOptionsAreKept();
     void exitClosesTheWindow();
     void commandsRunAfterTheMenuReturns();
     void altShowsTheCurrentTitle();
@@ -348,6 +354,35 @@ void TestMainWindow::remembersTheTextItShows()
     // A position the catalogue has not loads nothing.
     m_form->showText(TextPosition{11, 0});
     QCOMPARE(m_form->shownText(), (TextPosition{1, 0}));
+}
+
+// The window hands the pane and the find window what was kept, and keeps what they change.
+void TestMainWindow::zoomAndFindOptionsAreKept()
+{
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    auto restore = qScopeGuard([] {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           qEnvironmentVariable("XDG_CONFIG_HOME"));
+    });
+    {
+        TForm1 form;
+        QCOMPARE(form.RE->zoom(), 100);
+        form.RE->zoomIn();
+        FindWindow &find = form.findWindow();
+        QCOMPARE(find.parentWidget(), &form);
+        QCOMPARE(&form.findWindow(), &find); // one window, kept
+        QVERIFY(!find.options().wholeWords);
+        find.show();
+        QTest::mouseClick(find.findChild<QCheckBox *>(QStringLiteral("wholeWords")),
+                          Qt::LeftButton);
+        QVERIFY(find.options().wholeWords);
+    }
+    TForm1 next;
+    QCOMPARE(next.RE->zoom(), 110);
+    QVERIFY(next.findWindow().options().wholeWords);
+    QVERIFY(!next.findWindow().options().matchCase);
+    QCOMPARE(next.searchWindow().parentWidget(), &next);
 }
 
 void TestMainWindow::exitClosesTheWindow()

@@ -92,27 +92,14 @@ FindWindow::FindWindow(TRichEdit &pane, QWidget *parent)
         m_message->clear();
     });
     connect(m_next, &QPushButton::clicked, this, &FindWindow::findNext);
+    for (QCheckBox *option : {m_wholeWords, m_matchCase})
+        connect(option, &QCheckBox::clicked, this, [this] { Q_EMIT optionsChanged(options()); });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     // The window's own keys for the next and the previous hit.
     connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this,
             [this] { findAgain(false); });
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
             [this] { findAgain(true); });
-}
-
-void FindWindow::attach(QWidget *window, TRichEdit &pane)
-{
-    auto findWindow = [window, &pane] {
-        auto *found = window->findChild<FindWindow *>(QStringLiteral("FindWindow"),
-                                                      Qt::FindDirectChildrenOnly);
-        return found ? found : new FindWindow(pane, window);
-    };
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), window), &QShortcut::activated,
-            window, [findWindow] { findWindow()->start(); });
-    connect(new QShortcut(QKeySequence(Qt::Key_F3), window), &QShortcut::activated, window,
-            [findWindow] { findWindow()->findAgain(false); });
-    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), window), &QShortcut::activated,
-            window, [findWindow] { findWindow()->findAgain(true); });
 }
 
 void FindWindow::start()

@@ -20,10 +20,6 @@ class FindWindow : public QDialog
 public:
     FindWindow(TRichEdit &pane, QWidget *parent);
 
-    // Gives window Ctrl+F (this window), F3 and Shift+F3 (the next and the previous hit), as keys
-    // of the window itself; the window is made when first needed.
-    static void attach(QWidget *window, TRichEdit &pane);
-
     // Shows the window, raised and focused on its text, which a short selection of one line in
     // the pane replaces.
     void start();
@@ -38,6 +34,10 @@ public:
     void setOptions(const FindOptions &options);
     // The window's message about the last search; empty after a plain hit.
     QString message() const;
+
+Q_SIGNALS:
+    // The reader changed an option (not when setOptions() did).
+    void optionsChanged(const FindOptions &options);
 
 private:
     bool find(bool backward);

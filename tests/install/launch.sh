@@ -42,6 +42,7 @@ check_song() {
     touch "$elsewhere/a-file-for-the-star"
     (cd "$elsewhere" &&
      PATH="$root$bindir:$PATH" QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$SONGBOOK_PROBE_DIR" \
+     XDG_CONFIG_HOME="$out/config" \
      QT_QPA_GENERIC_PLUGINS="songbookprobe:album=1&song=3&out=$out/pane" \
      timeout 60 "${argv[@]}" "${extra[@]}") || status=$?
     [ ! -e "$out/pane.error" ] || fail "the songbook showed an error: $(cat "$out/pane.error")"

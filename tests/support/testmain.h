@@ -1,7 +1,10 @@
 #pragma once
 // The start of every suite's main(): QtTest's watchdog, armed for each test function, so a test
-// that hangs fails within a minute, naming itself, instead of sitting out CTest's timeout.
+// that hangs fails within a minute, naming itself, instead of sitting out CTest's timeout; and a
+// configuration folder of the run's own, so what one run keeps never reaches another, nor the
+// user's settings.
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #ifndef BRUMVEL_TEST_FUNCTION_TIMEOUT_MS
@@ -16,6 +19,9 @@ inline void armWatchdog()
 {
     if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
         qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(BRUMVEL_TEST_FUNCTION_TIMEOUT_MS));
+    // Before anything reads settings: Qt takes the folder once per process.
+    static QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
 }
 
 } // namespace TestMain

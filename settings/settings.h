@@ -1,0 +1,48 @@
+#pragma once
+// What the songbook keeps across runs, in one place: read once, when made, from the user's
+// configuration file (QSettings, INI format, the user's scope, under kOrganization and
+// kApplication), and written back at each change. No other part reads or writes settings: each
+// is handed the values it needs. A missing, unreadable or malformed file, or a value of the
+// wrong kind, means the default; a change that cannot be written is kept for this run only.
+// Nothing here ever shows an error.
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+class Settings : public QObject
+{
+    Q_OBJECT
+public:
+    // The file is <config>/brumvel/songbook.ini: the band's and the program's names in plain
+    // letters, so the path means the same in any locale.
+    static constexpr char kOrganization[] = "brumvel";
+    static constexpr char kApplication[] = "songbook";
+
+    explicit Settings(QObject *parent = nullptr);
+    ~Settings() override;
+
+    // Where they are kept.
+    QString fileName() const;
+
+    // The pane's zoom, in percent; the pane keeps it within its own steps.
+    int zoom() const { return m_zoom; }
+    void setZoom(int percent);
+
+    // The find window's options.
+    bool findMatchCase() const { return m_findMatchCase; }
+    void setFindMatchCase(bool on);
+    bool findWholeWords() const { return m_findWholeWords; }
+    void setFindWholeWords(bool on);
+
+private:
+    void write(const char *key, const QVariant &value);
+
+    std::unique_ptr<QSettings> m_file;
+    int m_zoom = 100;
+    bool m_findMatchCase = false;
+    bool m_findWholeWords = false;
+};
