@@ -6,22 +6,27 @@
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
-# layer: the layers it may include from (itself first)
-declare -A may=(
-    [catalogue]="catalogue"
-    [rtf]="rtf"
-    [platform]="platform rtf"
-    [viewer]="viewer platform rtf"
-    [about]="about platform rtf"
-    [search]="search viewer catalogue platform rtf"
-    [app]="app search about viewer catalogue platform rtf"
-)
-# layer: Qt modules it must not include
-declare -A banned=(
-    [catalogue]="QtGui QtWidgets QtPrintSupport"
-    [rtf]="QtWidgets QtPrintSupport"
-)
-layers="${!may[*]}"
+# From layers.txt: what each layer links directly, and the Qt modules it must not include.
+declare -A links=() banned=()
+while IFS= read -r line; do
+    [[ $line =~ ^([a-z]+):([^|]*)(\|(.*))?$ ]] || continue
+    links[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+    banned[${BASH_REMATCH[1]}]=${BASH_REMATCH[4]}
+done <layers.txt
+layers="${!links[*]}"
+
+# A layer may include from itself and from every layer it links, directly or not.
+below() {
+    local layer
+    for layer in ${links[$1]}; do
+        echo "$layer"
+        below "$layer"
+    done
+}
+declare -A may=()
+for layer in $layers; do
+    may[$layer]="$layer $(below "$layer" | sort -u | tr '\n' ' ')"
+done
 
 status=0
 for layer in $layers; do
