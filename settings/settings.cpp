@@ -32,8 +32,7 @@ bool readBool(const QSettings &file, const char *key, bool fallback)
 Settings::Settings(QObject *parent)
     : QObject(parent)
     , m_file(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                         QLatin1String(kOrganization),
-                                         QLatin1String(kApplication)))
+                                         QLatin1String(kOrganization), QLatin1String(kApplication)))
 {
     // A file Qt could not read or parse gives nothing to trust: the defaults stand.
     if (m_file->status() != QSettings::NoError)
