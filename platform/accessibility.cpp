@@ -5,6 +5,7 @@
 
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -280,18 +281,50 @@ QString withoutMnemonic(const QString &caption)
     return out;
 }
 
-// A menu item that opens a submenu: Qt's own item, as the menu bar or menu shows it, with the
-// popup state and the role in words.
-class TSubmenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+// Whether a modal window (the about dialog, the error box) keeps the reader from window, as it
+// keeps the mouse and the keys: every window but the modal one and its own, or for a window-modal
+// one only the windows it stands over.
+bool blockedByModal(const QWidget *window)
+{
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !window)
+        return false;
+    for (const QWidget *w = window; w; w = w->parentWidget()) {
+        if (w == modal)
+            return false;
+    }
+    if (modal->windowModality() != Qt::WindowModal)
+        return true;
+    for (const QWidget *over = modal->parentWidget(); over; over = over->parentWidget()) {
+        if (over->window() == window->window())
+            return true;
+    }
+    return false;
+}
+
+// The window a menu belongs to: a popup's is the window of the bar or menu that opens it.
+const QWidget *windowOf(const QWidget *owner)
+{
+    const QWidget *w = owner;
+    while (w && w->windowType() == Qt::Popup && w->parentWidget())
+        w = w->parentWidget();
+    return w ? w->window() : nullptr;
+}
+
+// A menu item, as the menu bar or menu shows it: Qt's own item, but an item that opens a submenu
+// says so (its popup state, and its role in words), and no item acts while a modal window keeps
+// the reader from the window it belongs to. Qt's bridge reaches QAction::trigger() past the
+// modal window's blocking, which holds only for the mouse and the keys.
+class TMenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
-    TSubmenuItemAccessible(QAction *action, QWidget *owner)
+    TMenuItemAccessible(QAction *action, QWidget *owner)
         : m_action(action)
         , m_owner(owner)
     {
     }
 
-    bool isValid() const override { return m_action && m_owner && m_action->menu(); }
+    bool isValid() const override { return m_action && m_owner; }
     QObject *object() const override { return m_action; }
     QWindow *window() const override
     {
@@ -304,12 +337,14 @@ public:
     }
     QAccessibleInterface *child(int index) const override
     {
-        return index == 0 ? QAccessible::queryAccessibleInterface(m_action->menu()) : nullptr;
+        return index == 0 && m_action->menu()
+                   ? QAccessible::queryAccessibleInterface(m_action->menu())
+                   : nullptr;
     }
-    int childCount() const override { return 1; }
+    int childCount() const override { return m_action->menu() ? 1 : 0; }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        return child && child->object() == m_action->menu() ? 0 : -1;
+        return child && m_action->menu() && child->object() == m_action->menu() ? 0 : -1;
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
@@ -323,22 +358,30 @@ public:
         case QAccessible::Name:
             return withoutMnemonic(m_action->text());
         case QAccessible::Description:
-            return QString::fromUtf16(kSubmenuDescription);
+            return m_action->menu() ? QString::fromUtf16(kSubmenuDescription) : QString();
         default:
             return QString();
         }
     }
     void setText(QAccessible::Text, const QString &) override {}
-    QAccessible::Role role() const override { return QAccessible::MenuItem; }
+    QAccessible::Role role() const override
+    {
+        return m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
 
     QAccessible::State state() const override
     {
         QAccessible::State s;
-        s.hasPopup = true;
+        if (m_action->menu())
+            s.hasPopup = true;
         if (!m_owner->isVisible() || !m_action->isVisible())
             s.invisible = true;
         if (!m_action->isEnabled())
             s.disabled = true;
+        if (m_action->isCheckable()) {
+            s.checkable = true;
+            s.checked = m_action->isChecked();
+        }
         s.focusable = true;
         if (activeAction() == m_action)
             s.focused = true;
@@ -364,10 +407,21 @@ public:
         return nullptr;
     }
 
-    QStringList actionNames() const override { return {showMenuAction()}; }
+    QStringList actionNames() const override
+    {
+        if (m_action->isSeparator())
+            return {};
+        return {m_action->menu() ? showMenuAction() : pressAction()};
+    }
     void doAction(const QString &name) override
     {
-        if (name != showMenuAction() || !m_action->isEnabled())
+        if (!m_action->isEnabled() || blockedByModal(windowOf(m_owner)))
+            return;
+        if (name == pressAction() && !m_action->menu() && !m_action->isSeparator()) {
+            m_action->trigger();
+            return;
+        }
+        if (name != showMenuAction() || !m_action->menu())
             return;
         if (m_action->menu()->isVisible()) {
             m_action->menu()->hide();
@@ -411,10 +465,8 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         return new TRichEditAccessible(static_cast<TRichEdit *>(object));
     if (className == QLatin1String("QAction")) {
         auto *action = static_cast<QAction *>(object);
-        if (action->menu()) {
-            if (QWidget *owner = menuOwner(action))
-                return new TSubmenuItemAccessible(action, owner);
-        }
+        if (QWidget *owner = menuOwner(action))
+            return new TMenuItemAccessible(action, owner);
     }
     return nullptr;
 }

@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 #include "platform/timage.h"
 #include "platform/tpanel.h"
+#include "platform/trichedit.h"
 #include "platform/tstatusbar.h"
 #include "support/testsupport.h"
 
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -46,6 +48,38 @@ bool runDialog(const std::function<void()> &start, const std::function<void()> &
     if (AboutBox->isVisible())
         AboutBox->reject(); // never leave a modal loop behind for the next test
     return closed;
+}
+
+// Starts a command from the event loop, and once a modal window is up runs whileOpen from inside
+// its loop, then closes it. Returns whether a modal window was seen and is gone.
+bool whileModal(const std::function<void()> &start, const std::function<void()> &whileOpen)
+{
+    QPointer<QWidget> modal; // the error box goes when it closes
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (seen || !QApplication::activeModalWidget()
+            || !QApplication::activeModalWidget()->isVisible())
+            return;
+        seen = true;
+        modal = QApplication::activeModalWidget();
+        poll.stop();
+        whileOpen();
+        if (auto *box = qobject_cast<QMessageBox *>(modal.data()))
+            box->button(QMessageBox::Ok)->click();
+        else
+            modal->close();
+    });
+    poll.start();
+    QMetaObject::invokeMethod(Form1, start, Qt::QueuedConnection);
+    QElapsedTimer clock;
+    clock.start();
+    auto closed = [&] { return seen && (!modal || !modal->isVisible()); };
+    while (!closed() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    poll.stop();
+    return closed();
 }
 
 void openFromMenu()
@@ -88,6 +122,8 @@ private Q_SLOTS:
     void pictureIsADescribedImage();
     void tabOrder();
     void mainWindowTakesNoInput();
+    void noScreenReaderActionWhileBlocked_data();
+    void noScreenReaderActionWhileBlocked();
 
 private:
     TForm1 *m_form = nullptr;
@@ -508,6 +544,71 @@ void TestAbout::mainWindowTakesNoInput()
     QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, helpMenuTitle());
     QTRY_COMPARE(QApplication::activePopupWidget(), m_form->N5);
     m_form->N5->close();
+}
+
+void TestAbout::noScreenReaderActionWhileBlocked_data()
+{
+    QTest::addColumn<QString>("item");  // song, exit, about or texts
+    QTest::addColumn<bool>("errorBox"); // the error box is up rather than the about dialog
+    for (const char *item : {"song", "exit", "about", "texts"}) {
+        QTest::addRow("%s, about dialog", item) << QString::fromLatin1(item) << false;
+        QTest::addRow("%s, error box", item) << QString::fromLatin1(item) << true;
+    }
+}
+
+// A screen reader's action on a menu item (Qt's bridge calls the item's action interface, past
+// the window system's blocking) does nothing while a modal window blocks the main window, as a
+// click does nothing; once it is closed, the same action acts.
+void TestAbout::noScreenReaderActionWhileBlocked()
+{
+    QFETCH(QString, item);
+    QFETCH(bool, errorBox);
+    ScratchCwd cwd;
+    cwd.write(QStringLiteral("data/text/1989brumvel/1.rtf"), "{\\rtf1 first song}");
+    QAction *action = item == u"song"    ? m_form->N4->actions().at(0)->menu()->actions().at(0)
+                      : item == u"exit"  ? m_form->N2
+                      : item == u"about" ? m_form->N9
+                                         : m_form->N4->menuAction();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(action);
+    QVERIFY(iface && iface->actionInterface());
+    const QString name = iface->actionInterface()->actionNames().value(0);
+    QVERIFY(!name.isEmpty());
+
+    bool acted = true;
+    QVERIFY(whileModal(
+        [errorBox] {
+            if (errorBox)
+                Application()->showException(Exception(QStringLiteral("Failed to Load Stream")));
+            else
+                AboutBox->exec();
+        },
+        [&] {
+            const QWidget *modal = QApplication::activeModalWidget();
+            iface->actionInterface()->doAction(name);
+            QTest::qWait(100); // a queued command would have run by now
+            acted = !m_form->RE->toPlainText().isEmpty() || !m_form->isVisible()
+                    || QApplication::activeModalWidget() != modal
+                    || QApplication::activePopupWidget() != nullptr;
+        }));
+    QVERIFY(!acted);
+    QVERIFY(m_form->isVisible());
+
+    // Unblocked, the same action acts.
+    if (item == u"song") {
+        iface->actionInterface()->doAction(name);
+        QTRY_COMPARE(m_form->RE->toPlainText(), QStringLiteral("first song"));
+    } else if (item == u"exit") {
+        iface->actionInterface()->doAction(name);
+        QTRY_VERIFY(!m_form->isVisible());
+    } else if (item == u"about") {
+        QVERIFY(runDialog([iface, name] { iface->actionInterface()->doAction(name); },
+                          [this] { m_box->Button1->click(); }));
+    } else {
+        m_form->activateWindow();
+        iface->actionInterface()->doAction(name);
+        QTRY_COMPARE(QApplication::activePopupWidget(), m_form->N4);
+        m_form->N4->close();
+    }
 }
 
 BRUMVEL_TEST_MAIN(TestAbout)
