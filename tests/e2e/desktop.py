@@ -467,6 +467,9 @@ class Songbook:
         self.name = name
         self.env = dict(session.env)
         self.env.setdefault("QT_QPA_PLATFORM", "wayland" if "WAYLAND_DISPLAY" in self.env else "xcb")
+        # Each run its own settings, so what one test zooms or sets never reaches the next; a
+        # test of what is kept across runs gives two runs the same folder.
+        self.env["XDG_CONFIG_HOME"] = session.path("config", name)
         self.env.update(env)
         self.process = None
         self._app = None
