@@ -16,6 +16,9 @@ namespace Rtf {
 class DocumentSink final : public Sink
 {
 public:
+    // Document units are pixels at 96 dpi; RTF measures in twips, 1440 to the inch.
+    static constexpr double kTwipsPerPixel = 15.0;
+
     // Clears doc and starts an edit block; finish() ends it.
     explicit DocumentSink(QTextDocument &doc);
     ~DocumentSink() override;

@@ -35,6 +35,10 @@ inline QByteArrayView withoutByteOrderMark(QByteArrayView data)
 class Parser
 {
 public:
+    // Text of one format longer than this goes to the sink in pieces, so a read in steps can
+    // stop in it and no step lays out much more than its share.
+    static constexpr size_t kMaxPendingBytes = 64 * 1024;
+
     Parser(QByteArrayView data, Sink &sink);
     // Reads on until the document has ended, or the work counted reaches `limit`; true once it
     // has ended. Each token read counts one (Work::kToken); a sink may count what it does into
