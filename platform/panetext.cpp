@@ -92,17 +92,27 @@ QString PaneText::textBetween(int fromPosition, int toPosition) const
          block = block.next()) {
         const int start = block.position();
         const QString text = block.text();
-        const int first = std::max(from, start);
-        const int last = std::min(to, start + int(text.size()) + 1); // with the separator
-        for (int pos = first; pos < last; ++pos) {
-            if (skipped != m_skipped.end() && *skipped == pos) {
+        const int separator = start + int(text.size());
+        // The block's characters in range, in slices between those left out.
+        for (int pos = std::max(from, start), stop = std::min(to, separator); pos < stop;) {
+            const int until = skipped != m_skipped.end() && *skipped < stop ? *skipped : stop;
+            out.append(QStringView(text).sliced(pos - start, until - pos));
+            pos = until;
+            if (pos < stop) {
                 ++skipped;
-                continue;
+                ++pos;
             }
-            const int at = pos - start;
-            const char16_t c = at < text.size() ? text[at].unicode() : u'\n';
-            out += endsLine(c) ? QChar(u'\n') : QChar(c);
         }
+        if (separator >= from && separator < to) {
+            if (skipped != m_skipped.end() && *skipped == separator)
+                ++skipped;
+            else
+                out += QLatin1Char('\n');
+        }
+    }
+    for (QChar &c : out) {
+        if (endsLine(c.unicode()))
+            c = QLatin1Char('\n');
     }
     return out;
 }
