@@ -27,6 +27,18 @@ bool endsLine(char16_t c)
            || c == 0xfdd1;
 }
 
+void mapLineEnds(QString &text)
+{
+    for (QChar &c : text) {
+        if (endsLine(c.unicode()))
+            c = QLatin1Char('\n');
+    }
+}
+
+// A range of at least 1/kRawShare of the document is copied out of the document's whole text;
+// a shorter one block by block, so a screen reader's word or line costs no copy of it all.
+constexpr int kRawShare = 4;
+
 } // namespace
 
 PaneText::PaneText(const QTextDocument &doc)
@@ -87,6 +99,21 @@ QString PaneText::textBetween(int fromPosition, int toPosition) const
         return out;
     out.reserve(to - from);
     auto skipped = std::lower_bound(m_skipped.begin(), m_skipped.end(), from);
+    if (qint64(to - from) * kRawShare >= end) {
+        // Much of the document: its characters in one copy, in order, cost less than its blocks.
+        const QString raw = m_doc->toRawText();
+        for (int pos = from; pos < to;) {
+            const int until = skipped != m_skipped.end() && *skipped < to ? *skipped : to;
+            out.append(QStringView(raw).sliced(pos, until - pos));
+            pos = until;
+            if (pos < to) {
+                ++skipped;
+                ++pos;
+            }
+        }
+        mapLineEnds(out);
+        return out;
+    }
     // Every character of the document is in a block's text or is the separator after it.
     for (QTextBlock block = m_doc->findBlock(from); block.isValid() && block.position() < to;
          block = block.next()) {
@@ -110,10 +137,7 @@ QString PaneText::textBetween(int fromPosition, int toPosition) const
                 out += QLatin1Char('\n');
         }
     }
-    for (QChar &c : out) {
-        if (endsLine(c.unicode()))
-            c = QLatin1Char('\n');
-    }
+    mapLineEnds(out);
     return out;
 }
 

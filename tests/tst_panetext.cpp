@@ -90,9 +90,11 @@ void TestPaneText::givesOut()
     QCOMPARE(given.length(), int(text.size()));
     if (QByteArray(QTest::currentDataTag()).contains("pieces"))
         QVERIFY(hasPieces(doc));
-    // Any part is the same characters as the whole has there.
+    // Any part is the same characters as the whole has there: a large part (copied out of the
+    // whole document) and a small one (block by block).
     const int third = given.length() / 3;
     QCOMPARE(given.text(third, 2 * third), text.mid(third, third));
+    QCOMPARE(given.text(third, third + 7), text.mid(third, 7));
     QCOMPARE(given.text(given.length() - 1, given.length() + 5), text.right(1));
 }
 
