@@ -5,11 +5,13 @@
 #include "platform/panezoom_p.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextDocumentWriter>
 #include <QTextLayout>
 #include <QWheelEvent>
 
@@ -25,6 +27,42 @@ QPointF layoutOrigin(const QTextBlock &block)
     const QRectF box = block.document()->documentLayout()->blockBoundingRect(block);
     return box.topLeft() - block.layout()->boundingRect().topLeft();
 }
+
+// What a copy offers, as Qt's own text edit offers it: the pane's text, and HTML and ODF of the
+// rich copy, made only when a paste asks for them.
+class PaneMimeData : public QMimeData
+{
+public:
+    PaneMimeData(const QString &text, std::unique_ptr<QTextDocument> rich)
+        : m_rich(std::move(rich))
+    {
+        setText(text);
+    }
+
+    QStringList formats() const override
+    {
+        return {QStringLiteral("text/plain"), QStringLiteral("text/html"), QLatin1String(kOdf)};
+    }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        if (m_rich) {
+            auto *self = const_cast<PaneMimeData *>(this);
+            const QTextDocumentFragment fragment(m_rich.get());
+            self->setHtml(fragment.toHtml());
+            QBuffer odf;
+            QTextDocumentWriter(&odf, "ODF").write(fragment);
+            self->setData(QLatin1String(kOdf), odf.data());
+            m_rich.reset();
+        }
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    static constexpr char kOdf[] = "application/vnd.oasis.opendocument.text";
+    mutable std::unique_ptr<QTextDocument> m_rich;
+};
 
 } // namespace
 
@@ -208,13 +246,10 @@ QMimeData *TRichEdit::createMimeDataFromSelection() const
     const QTextCursor selection = textCursor();
     const PaneText &text = paneText();
     const int from = selection.selectionStart(), to = selection.selectionEnd();
-    auto *mime = new QMimeData;
-    mime->setText(text.textBetween(from, to));
     // The pieces of a long paragraph are one paragraph again.
-    const std::unique_ptr<QTextDocument> own = text.fragment(from, to);
+    std::unique_ptr<QTextDocument> own = text.fragment(from, to);
     // A copy carries the document's own lengths, not the zoom's.
     if (m_zoom != 100)
         PaneZoom::scaleBlocks(*own, 1);
-    mime->setHtml(QTextDocumentFragment(own.get()).toHtml());
-    return mime;
+    return new PaneMimeData(text.textBetween(from, to), std::move(own));
 }

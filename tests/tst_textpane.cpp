@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -140,6 +141,11 @@ void TestTextPane::selectAndCopy()
     QCOMPARE(pane.textCursor().selectedText(), QStringLiteral("one two"));
     QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("one two"));
+    // As Qt's own text edit copies: rich forms too, for word processors.
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    QVERIFY(copied->html().contains(QLatin1String("one two")));
+    const QByteArray odf = copied->data(QStringLiteral("application/vnd.oasis.opendocument.text"));
+    QVERIFY(odf.startsWith("PK")); // an ODF package is a zip file
     // Typing, pasting and deleting change nothing.
     QTest::keyClicks(&pane, QStringLiteral("xyz"));
     QTest::keyClick(&pane, Qt::Key_Delete);
