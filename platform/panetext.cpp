@@ -38,6 +38,9 @@ void mapLineEnds(QString &text)
 // A range of at least 1/kRawShare of the document is copied out of the document's whole text;
 // a shorter one block by block, so a screen reader's word or line costs no copy of it all.
 constexpr int kRawShare = 4;
+// A range this short is read character by character, so a screen reader walking a long block a
+// character at a time costs no copy of the block for each.
+constexpr int kFewCharacters = 64;
 
 } // namespace
 
@@ -110,6 +113,16 @@ QString PaneText::textBetween(int fromPosition, int toPosition) const
                 ++skipped;
                 ++pos;
             }
+        }
+        mapLineEnds(out);
+        return out;
+    }
+    if (to - from <= kFewCharacters) {
+        for (int pos = from; pos < to; ++pos) {
+            if (skipped != m_skipped.end() && *skipped == pos)
+                ++skipped;
+            else
+                out += m_doc->characterAt(pos);
         }
         mapLineEnds(out);
         return out;
