@@ -7,10 +7,13 @@
 //   dump FILE      the document as JSON lines, one per paragraph, with its runs' formats
 //   check [ROOT]   every entry's file exists, reads as RTF and decodes cleanly; no stray files;
 //                  what the reader dropped or repaired is noted, not counted as a problem
+//   book [--paper letter|a4|a5] OUTPUT.pdf [ALBUM_FOLDER ...]
+//                  the printed songbook, whole or of the albums named, as one PDF
 
 // None of them starts a GUI: a file is read into a bare document, as the pane reads it, and
-// nothing is laid out.
+// only the book lays it out, on the offscreen platform.
 
+#include "book/printedbook.h"
 #include "catalogue/tsongcatalogue.h"
 #include "platform/exception.h"
 #include "platform/panetext.h"
@@ -21,6 +24,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFont>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -61,7 +65,9 @@ QString errorText(const Exception &error)
 int usage()
 {
     write(stderr, QStringLiteral("usage: brumvel-data paths | text [--verbose] FILE... | "
-                                 "dump FILE | check [ROOT]\n"));
+                                 "dump FILE | check [ROOT] |\n"
+                                 "       book [--paper letter|a4|a5] OUTPUT.pdf "
+                                 "[ALBUM_FOLDER ...]\n"));
     return 2;
 }
 
@@ -251,8 +257,42 @@ int textOf(const QStringList &files, bool dump, bool verbose)
     return failed ? 1 : 0;
 }
 
-int run(const QStringList &args)
+// book [--paper letter|a4|a5] OUTPUT.pdf [ALBUM_FOLDER ...]; the offscreen platform gives the
+// fonts and the PDF writer, and needs no display.
+int book(QStringList args, int argc, char **argv)
 {
+    QPageSize paper(QPageSize::A4);
+    const qsizetype option = args.indexOf(QLatin1String("--paper"));
+    if (option >= 0) {
+        if (option + 1 >= args.size())
+            return usage();
+        const QString name = args[option + 1];
+        if (name == QLatin1String("a4"))
+            paper = QPageSize(QPageSize::A4);
+        else if (name == QLatin1String("a5"))
+            paper = QPageSize(QPageSize::A5);
+        else if (name == QLatin1String("letter"))
+            paper = QPageSize(QPageSize::Letter);
+        else
+            return usage();
+        args.remove(option, 2);
+    }
+    if (args.isEmpty() || args[0].startsWith(QLatin1String("--")))
+        return usage();
+    const QString output = args.takeFirst();
+    BookRequest request = BookRequest::fromCatalogue(args);
+    request.paper = paper;
+    request.textFont = paneFont();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    writeBook(request, output);
+    return 0;
+}
+
+int run(const QStringList &args, int argc, char **argv)
+{
+    if (!args.isEmpty() && args[0] == QLatin1String("book"))
+        return book(args.mid(1), argc, argv);
     if (args.size() == 1 && args[0] == QLatin1String("paths"))
         return paths();
     if (args.size() <= 2 && !args.isEmpty() && args[0] == QLatin1String("check"))
@@ -276,7 +316,7 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     try {
-        return run(args);
+        return run(args, argc, argv);
     } catch (const Exception &error) {
         write(stderr, errorText(error) + QLatin1Char('\n'));
         return 1;
