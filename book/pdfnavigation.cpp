@@ -128,6 +128,38 @@ private:
     std::vector<Handle> m_pages;
 };
 
+// Qt's writer embeds only the glyphs a font draws, but names the subset as the whole font. A
+// subset's name starts with six capital letters and a plus sign; the letters come from the
+// font's own object, so they differ from font to font and stay the same from run to run.
+void nameSubsets(QPDF &pdf)
+{
+    constexpr int kTagLetters = 6;
+    for (Handle object : pdf.getAllObjects()) {
+        if (!object.isDictionary() || !object.getKey("/Type").isNameAndEquals("/Font")
+            || !object.getKey("/Subtype").isNameAndEquals("/Type0"))
+            continue;
+        Handle descendants = object.getKey("/DescendantFonts");
+        if (!descendants.isArray() || descendants.getArrayNItems() != 1)
+            continue;
+        Handle cidFont = descendants.getArrayItem(0);
+        Handle descriptor = cidFont.getKey("/FontDescriptor");
+        if (!descriptor.isDictionary() || !descriptor.getKey("/FontFile2").isStream())
+            continue;
+        Handle name = object.getKey("/BaseFont");
+        if (!name.isName() || name.getName().find('+') != std::string::npos)
+            continue;
+        quint32 seed = quint32(object.getObjectID()) * 2654435761u;
+        std::string tagged = "/";
+        for (int i = 0; i < kTagLetters; ++i, seed /= 26)
+            tagged += char('A' + seed % 26);
+        tagged += '+' + name.getName().substr(1);
+        const Handle newName = Handle::newName(tagged);
+        object.replaceKey("/BaseFont", newName);
+        cidFont.replaceKey("/BaseFont", newName);
+        descriptor.replaceKey("/FontName", newName);
+    }
+}
+
 } // namespace
 
 namespace PdfNavigation {
@@ -138,6 +170,7 @@ QByteArray add(const QByteArray &bytes, const Additions &additions)
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("book", bytes.constData(), size_t(bytes.size()));
+        nameSubsets(pdf);
         Builder builder(pdf);
         for (const Link &link : additions.links)
             builder.addLink(link);

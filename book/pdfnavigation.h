@@ -1,7 +1,8 @@
 #pragma once
 // What a reader of a PDF moves through that Qt's PDF writer does not write: links from an area of
-// a page to another page, the outline (bookmarks) and the document's title and author. Added to a
-// finished PDF by a library made for PDF; nothing else in the program knows that library.
+// a page to another page, the outline (bookmarks), the document's title and author, and the
+// subset tag in the names of the font subsets it embeds. Added to a finished PDF by a library
+// made for PDF; nothing else in the program knows that library.
 
 #include <QByteArray>
 #include <QList>
@@ -35,7 +36,7 @@ struct Additions
     QList<Bookmark> outline; // shown open at the first level when the file is opened
 };
 
-// pdf with the additions; what it held already (pages, fonts, metadata) stays. Throws
+// pdf with the additions, and its embedded font subsets named as subsets; what it held already (pages, fonts, metadata) stays. Throws
 // Exception when pdf cannot be read or a link or bookmark names a page it does not have.
 QByteArray add(const QByteArray &pdf, const Additions &additions);
 

@@ -1,6 +1,7 @@
 #include "platform/pagelayout.h"
 
 #include "platform/panezoom_p.h"
+#include "platform/papercolours.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -71,6 +72,7 @@ PageLayout::PageLayout(const PaneText &text, QPaintDevice &device, qreal width, 
     if (text.document())
         doc.setDefaultTextOption(text.document()->defaultTextOption());
     convertPixelFonts(doc, screenDpi);
+    drawOnPaper(doc);
     // Paper has the document's own lengths; Qt scales all but the side margins to the device.
     PaneZoom::scaleBlocks(doc, qreal(m_dpiY) / PaneZoom::layoutDpi());
     doc.documentLayout()->setPaintDevice(&device);

@@ -2,8 +2,8 @@
 // Pages of a document on a paint device: a copy of the document laid out at a width for the
 // device's resolution, then cut into runs of whole lines that fit a page's height, a page break
 // in the document ending a run. Printing uses it through the rich-edit control's formatRange; a
-// bare document (a song of a printed book) uses it without any widget. It draws in black on the
-// device's white, whatever colours a screen gave the text.
+// bare document (a song of a printed book) uses it without any widget. It draws on the device's
+// white in colours that read there, whatever colours a screen gave the text (papercolours.h).
 
 #include "platform/panetext.h"
 

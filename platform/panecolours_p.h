@@ -2,7 +2,8 @@
 // The pane's document drawn in colours that read on the pane's own background: a text colour a
 // document sets (or the default text colour over a background the document sets) that does not
 // contrast with what it is drawn on is replaced, at layout time, by the nearest one that does.
-// The document's own formats are never changed, so printing and copying keep its colours.
+// The document's own formats are never changed, so copying keeps its colours; paper follows the
+// same rule on its own white (papercolours.h).
 
 #include <QColor>
 #include <QHash>

@@ -1,5 +1,5 @@
 // Colours that follow the desktop: the contrast measure, the remap of colours that do not read
-// on the pane's background, and paper that keeps the document's own colours.
+// on the pane's background, and paper that has colours of its own.
 #include "platform/contrast.h"
 #include "platform/trichedit.h"
 #include "support/testsupport.h"
@@ -108,11 +108,13 @@ private Q_SLOTS:
     void ratio();
     void readable_data();
     void readable();
+    void readableTakesTheNearerSide_data();
+    void readableTakesTheNearerSide();
 
     void paneFollowsTheDesktop();
     void unreadableColoursAreRemapped();
     void shadingIsTheBackgroundOfItsText();
-    void paperKeepsTheDocumentsColours();
+    void paperHasColoursOfItsOwn();
 };
 
 void TestColours::ratio_data()
@@ -207,6 +209,37 @@ void TestColours::readable()
              qPrintable(QStringLiteral("moved %1, nearest %2")
                             .arg(std::abs(out.lightnessF() - l))
                             .arg(nearest)));
+}
+
+void TestColours::readableTakesTheNearerSide_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<bool>("lighter");
+
+    // On this grey both white (4.54:1) and black (4.62:1) read, so a colour that does not can
+    // go either way: the nearer wins.
+    const QColor even(0x76, 0x76, 0x76);
+    QVERIFY(Contrast::ratio(Qt::white, even) >= Contrast::kMinRatio);
+    QVERIFY(Contrast::ratio(Qt::black, even) >= Contrast::kMinRatio);
+    QTest::newRow("light grey goes lighter") << QColor(0xa0, 0xa0, 0xa0) << even << true;
+    QTest::newRow("dark grey goes darker") << QColor(0x50, 0x50, 0x50) << even << false;
+    QTest::newRow("pale blue goes lighter") << hsl(210, 120, 170) << even << true;
+    QTest::newRow("dark red goes darker") << hsl(0, 200, 70) << even << false;
+}
+
+void TestColours::readableTakesTheNearerSide()
+{
+    QFETCH(QColor, colour);
+    QFETCH(QColor, background);
+    QFETCH(bool, lighter);
+    QVERIFY(Contrast::ratio(colour, background) < Contrast::kMinRatio);
+    const QColor result = Contrast::readable(colour, background);
+    QVERIFY2(Contrast::ratio(result, background) >= Contrast::kMinRatio, qPrintable(result.name()));
+    if (lighter)
+        QVERIFY2(result.lightness() > colour.lightness(), qPrintable(result.name()));
+    else
+        QVERIFY2(result.lightness() < colour.lightness(), qPrintable(result.name()));
 }
 
 void TestColours::paneFollowsTheDesktop()
@@ -335,16 +368,17 @@ void TestColours::shadingIsTheBackgroundOfItsText()
     QVERIFY2(std::abs(yellow.toHsl().hslHue() - 60) <= 2, qPrintable(yellow.name()));
 }
 
-void TestColours::paperKeepsTheDocumentsColours()
+void TestColours::paperHasColoursOfItsOwn()
 {
+    // A dark desktop: the screen lightens maroon, and leaves yellow as it is.
     DesktopPalette dark(darkPalette());
-    auto pane = paneWith("\\fs144\\cf2 MMM\\par \\cf0 MMM\\par");
+    auto pane = paneWith("\\fs144\\cf2 MMM\\par \\cf0 MMM\\par \\cf5 MMM\\par");
     QVERIFY(pane);
-    const QColor maroon(0x80, 0, 0);
+    const QColor maroon(0x80, 0, 0), yellow(Qt::yellow);
     const QColor remapped = shownColour(blockWithText(*pane->document(), QStringLiteral("MMM")));
     QCOMPARE(remapped, Contrast::readable(maroon, QColor(0x1e, 0x1e, 0x1e)));
 
-    QImage page(1200, 1200, QImage::Format_RGB32);
+    QImage page(1200, 1800, QImage::Format_RGB32);
     page.setDotsPerMeterX(3780); // 96 dpi
     page.setDotsPerMeterY(3780);
     page.fill(Qt::white);
@@ -353,23 +387,40 @@ void TestColours::paperKeepsTheDocumentsColours()
         TRichEdit::FormatRange range;
         range.painter = &painter;
         range.target = &page;
-        range.rect = QRect(0, 0, 1200 * 15, 1200 * 15);
+        range.rect = QRect(0, 0, 1200 * 15, 1800 * 15);
         QCOMPARE(pane->formatRange(range, true), pane->textLength());
         pane->releaseFormatCache();
     }
-    // The text's solid insides: the document's own maroon and, where it set none, black.
-    int own = 0, black = 0, screen = 0;
+    // The text's solid insides, as white paper wants them whatever the desktop: maroon reads
+    // there and stays, the default is black, and yellow is darkened as the light screen does.
+    const QColor darkened = Contrast::readable(yellow, Qt::white);
+    QVERIFY(darkened != yellow);
+    int own = 0, black = 0, screen = 0, pureYellow = 0, yellowOnPaper = 0;
     for (int y = 0; y < page.height(); ++y) {
         for (int x = 0; x < page.width(); ++x) {
             const QColor c = page.pixelColor(x, y);
             own += c == maroon;
             black += c == QColor(Qt::black);
             screen += c == remapped;
+            pureYellow += c == yellow;
+            yellowOnPaper += c == darkened;
         }
     }
     QVERIFY2(own > 500, qPrintable(QString::number(own)));
     QVERIFY2(black > 500, qPrintable(QString::number(black)));
+    QVERIFY2(yellowOnPaper > 500, qPrintable(QString::number(yellowOnPaper)));
     QCOMPARE(screen, 0);
+    QCOMPARE(pureYellow, 0);
+    // The pane's own document keeps its colours.
+    QCOMPARE(blockWithText(*pane->document(), QStringLiteral("MMM"))
+                 .next()
+                 .next()
+                 .begin()
+                 .fragment()
+                 .charFormat()
+                 .foreground()
+                 .color(),
+             yellow);
 }
 
 BRUMVEL_TEST_MAIN(TestColours)

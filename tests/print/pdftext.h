@@ -2,11 +2,14 @@
 // Reads a printed PDF back the way a person would check it: page by page, line by line, with
 // where each word sits on the sheet (pdftotext from poppler-utils).
 
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +92,28 @@ inline QStringList pdfLineTexts(const PdfPage &page)
     for (const PdfLine &l : pdfLines(page))
         out.append(l.text);
     return out;
+}
+
+// How many pixels of each colour a page shows, rendered without smoothing so that every pixel of
+// a glyph is its fill colour (pdftoppm); empty when it cannot be rendered. Pages count from 1.
+inline QHash<QRgb, int> pdfColours(const QString &path, int page, int dpi = 72)
+{
+    QTemporaryDir dir;
+    const QString stem = dir.filePath(QStringLiteral("page"));
+    const QString number = QString::number(page);
+    if (QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                           QStringLiteral("-aa"), QStringLiteral("no"), QStringLiteral("-aaVector"),
+                           QStringLiteral("no"), QStringLiteral("-f"), number, QStringLiteral("-l"),
+                           number, QStringLiteral("-singlefile"), path, stem})
+        != 0)
+        return {};
+    const QImage image(stem + QStringLiteral(".png"));
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    return counts;
 }
 
 // Text as RTF that any reader takes: everything beyond ASCII as \uN.

@@ -9,6 +9,8 @@
 #include "viewer/textpane.h"
 #include "viewer/textprint.h"
 
+#include "platform/contrast.h"
+
 #include <QDirIterator>
 
 #include <QAbstractTextDocumentLayout>
@@ -85,6 +87,8 @@ private Q_SLOTS:
     void printerErrors();
     void printingWhilePrintingLeavesTheOpenDocument();
     void menuCommandPrintsThePane();
+    void coloursReadOnPaper_data();
+    void coloursReadOnPaper();
     void everyTextOfTheDataSetPrintsWhole_data();
     void everyTextOfTheDataSetPrintsWhole();
 
@@ -591,6 +595,54 @@ void TestPrint::everyTextOfTheDataSetPrintsWhole()
     for (int i = 1; i < pages.size(); ++i)
         QVERIFY2(!pages.at(i).isEmpty(), qPrintable(QStringLiteral("page %1 blank").arg(i + 1)));
     QCOMPARE(allWords(pages), words);
+}
+
+void TestPrint::coloursReadOnPaper_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QColor>("shown");  // on every page
+    QTest::addColumn<QColor>("absent"); // on none
+    QTest::addColumn<int>("pages"); // at least
+
+    const QColor yellow(Qt::yellow), pale(0xdd, 0xdd, 0xdd);
+    const QColor darkened = Contrast::readable(yellow, Qt::white);
+    QTest::newRow("yellow is darkened")
+        << QByteArray("\\cf1 Жёлтый текст\\par") << darkened << yellow << 1;
+    QTest::newRow("pale grey is darkened") << QByteArray("\\cf3 Бледный текст\\par")
+                                           << Contrast::readable(pale, Qt::white) << pale << 1;
+    // Judged against its shading, as on the screen: yellow reads on navy and stays.
+    QTest::newRow("yellow on navy stays")
+        << QByteArray("\\highlight2\\cf1 Жёлтый на синем\\par") << yellow << darkened << 1;
+    // A paragraph that runs over pages is drawn line by line where it goes on: darkened there too.
+    QByteArray longYellow = "\\cf1 ";
+    for (int i = 0; i < 1500; ++i)
+        longYellow += rtfUnicode(QStringLiteral("слово%1 ").arg(i));
+    QTest::newRow("yellow over several pages") << longYellow << darkened << yellow << 2;
+}
+
+void TestPrint::coloursReadOnPaper()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QColor, shown);
+    QFETCH(QColor, absent);
+    QFETCH(int, pages);
+    // Colour table: 1 yellow, 2 navy, 3 pale grey.
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;"
+                           "\\red255\\green255\\blue0;\\red0\\green0\\blue128;"
+                           "\\red221\\green221\\blue221;}\\fs28 "
+                           + rtfUnicode(QString::fromUtf8(body)) + "}";
+    const QList<PdfPage> printed = printBytes(rtf, TRichEdit::StreamFormat::RichText);
+    QVERIFY2(printed.size() >= pages, qPrintable(QString::number(printed.size())));
+    for (int page = 1; page <= printed.size(); ++page) {
+        const QHash<QRgb, int> colours = pdfColours(m_pdf, page);
+        QVERIFY(!colours.isEmpty());
+        QVERIFY2(colours.value(shown.rgb()) > 50,
+                 qPrintable(QStringLiteral("page %1: %2 pixels of %3")
+                                .arg(page)
+                                .arg(colours.value(shown.rgb()))
+                                .arg(shown.name())));
+        QCOMPARE(colours.value(absent.rgb()), 0);
+    }
 }
 
 BRUMVEL_TEST_MAIN(TestPrint)
