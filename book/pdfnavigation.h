@@ -36,8 +36,9 @@ struct Additions
     QList<Bookmark> outline; // shown open at the first level when the file is opened
 };
 
-// pdf with the additions, and its embedded font subsets named as subsets; what it held already (pages, fonts, metadata) stays. Throws
-// Exception when pdf cannot be read or a link or bookmark names a page it does not have.
+// pdf with the additions, and its embedded font subsets named as subsets; what it held already
+// (pages, fonts, metadata) stays. Throws Exception when pdf cannot be read or a link or bookmark
+// names a page it does not have.
 QByteArray add(const QByteArray &pdf, const Additions &additions);
 
 } // namespace PdfNavigation

@@ -3,6 +3,7 @@
 #include "platform/pagelayout.h"
 #include "platform/panecolours_p.h"
 #include "platform/panezoom_p.h"
+#include "platform/papercolours.h"
 #include "rtf/rtfreader.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -602,7 +602,7 @@ void TestPrint::coloursReadOnPaper_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QColor>("shown");  // on every page
     QTest::addColumn<QColor>("absent"); // on none
-    QTest::addColumn<int>("pages"); // at least
+    QTest::addColumn<int>("pages");     // at least
 
     const QColor yellow(Qt::yellow), pale(0xdd, 0xdd, 0xdd);
     const QColor darkened = Contrast::readable(yellow, Qt::white);
