@@ -2,11 +2,12 @@
 # Installs the Debian packages the songbook needs, only those missing, quietly.
 #   scripts/deps.sh run    what building and running the songbook needs
 #   scripts/deps.sh test   that and everything the test suite, fuzzers and benchmarks need
+#   scripts/deps.sh bench  that and the peers the benchmarks measure against (LibreOffice)
 set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libjpeg62-turbo-dev libpng-dev libcups2-dev libxcb1-dev libqt6gui6 qt6-qpa-plugins
-          qt6-translations-l10n fonts-dejavu-core fonts-liberation2)
+          libjpeg62-turbo-dev libpng-dev libcups2-dev libxcb1-dev libqpdf-dev libqt6gui6
+          qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core fonts-liberation2)
 test_pkgs=(clang clang-format-14 libclang-rt-14-dev libbenchmark-dev cups cups-daemon cups-client cups-bsd cups-filters
            printer-driver-cups-pdf poppler-utils xvfb xauth python3 unrtf hyperfine
            qt6-svg-dev appstream desktop-file-utils lintian dpkg-dev man-db
@@ -17,8 +18,14 @@ test_pkgs=(clang clang-format-14 libclang-rt-14-dev libbenchmark-dev cups cups-d
            # a dark desktop style
            adwaita-qt6)
 
+# The book's benchmark converts the same texts with LibreOffice: large, so not for every test run.
+bench_pkgs=(libreoffice-writer-nogui)
+
 pkgs=("${run_pkgs[@]}")
-[ "${1:-run}" = test ] && pkgs+=("${test_pkgs[@]}")
+case "${1:-run}" in
+test) pkgs+=("${test_pkgs[@]}") ;;
+bench) pkgs+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
+esac
 
 missing=()
 for p in "${pkgs[@]}"; do
