@@ -43,9 +43,10 @@ stamps=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --numeric-owner --full-
 # The control fields: dependencies found by dpkg-shlibdeps, and a real description.
 [ "$(field Package)" = brumvel-songbook ] || fail "package name $(field Package)"
 depends=$(field Depends)
-for lib in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libpng16-16 libcups2 \
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libpng16-16 libcups2 libqpdf29 \
            libstdc++6 libc6; do
-    [[ ", $depends" == *", $lib (>= "* ]] || fail "Depends lacks $lib with a version: $depends"
+    # ">=" from a library's symbols file, ">>" from its shlibs file (libqpdf's).
+    [[ ", $depends" == *", $lib (>"[=\>]" "* ]] || fail "Depends lacks $lib with a version: $depends"
 done
 [[ ", $depends," == *", qt6-qpa-plugins,"* ]] || fail "Depends lacks qt6-qpa-plugins"
 description=$(field Description)
