@@ -32,6 +32,7 @@ struct SongPages::Layout
         qreal top, bottom;
         bool breakBefore; // a page break in the document comes before it
         int stanza;       // -1 on an empty paragraph
+        int block, line;  // block number, and line number in its block
     };
     struct Page
     {
@@ -113,7 +114,7 @@ SongPages::SongPages(const QTextDocument &source, QPaintDevice &device, QSizeF b
             const QTextLine line = textLayout->lineAt(i);
             const qreal top = originY + line.y();
             l.lines.push_back({block.position() + line.textStart(), top, top + line.height(),
-                               breakBefore && i == 0, stanza});
+                               breakBefore && i == 0, stanza, block.blockNumber(), i});
         }
     }
     l.paginate(body.height());
@@ -144,11 +145,27 @@ void SongPages::drawPage(QPainter &painter, int page, const QPointF &topLeft) co
         bottom = std::max(bottom, l.lines[i].bottom);
     painter.save();
     painter.translate(topLeft.x(), topLeft.y() - top);
-    const QRectF clip(0, top, l.width, bottom - top);
-    painter.setClipRect(clip, Qt::IntersectClip);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = clip.adjusted(0, 0.25, 0, -0.25);
-    context.palette.setColor(QPalette::Text, Qt::black);
-    l.doc->documentLayout()->draw(&painter, context);
+    painter.setClipRect(QRectF(0, top, l.width, bottom - top), Qt::IntersectClip);
+    painter.setPen(Qt::black);
+    // The lines of a paragraph begun on an earlier page are drawn one by one: the layout would
+    // draw the lines above the clip too, and their text would be in the page.
+    const Layout::Line &first = l.lines[p.first];
+    qreal layoutTop = top;
+    if (first.line > 0) {
+        const QTextBlock block = l.doc->findBlockByNumber(first.block);
+        const QTextLayout *textLayout = block.layout();
+        const QRectF box = l.doc->documentLayout()->blockBoundingRect(block);
+        const QPointF origin = box.topLeft() - textLayout->boundingRect().topLeft();
+        for (size_t i = p.first; i < p.next && l.lines[i].block == first.block; ++i)
+            textLayout->lineAt(l.lines[i].line).draw(&painter, origin);
+        layoutTop = box.bottom();
+    }
+    if (layoutTop < bottom) {
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip =
+            QRectF(0, layoutTop + 0.25, l.width, std::max<qreal>(bottom - layoutTop - 0.5, 0));
+        context.palette.setColor(QPalette::Text, Qt::black);
+        l.doc->documentLayout()->draw(&painter, context);
+    }
     painter.restore();
 }

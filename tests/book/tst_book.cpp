@@ -255,6 +255,8 @@ private Q_SLOTS:
 
     void contentsListEveryTextWithThePageItStartsOn();
     void everyPageOfATextIsItsTextUnderItsAlbum();
+    void textsReadBackWhole_data();
+    void textsReadBackWhole();
     void contentsEntriesLinkToTheirPages();
     void outlineHoldsEveryAlbumAndText();
     void fontsAreEmbeddedSubsets();
@@ -402,6 +404,55 @@ void TestBook::everyPageOfATextIsItsTextUnderItsAlbum()
         QCOMPARE(text.exitCode, 0);
         QCOMPARE(withoutSpace(body), withoutSpace(text.out));
     }
+}
+
+void TestBook::textsReadBackWhole_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("pages"); // of the text, at least
+
+    QByteArray paragraph;
+    for (int i = 0; i < 2500; ++i)
+        paragraph += "word" + QByteArray::number(i) + ' ';
+    QTest::newRow("a paragraph over pages") << paragraph + "\\par" << 2;
+    QByteArray stanza;
+    for (int i = 0; i < 150; ++i)
+        stanza += "line " + QByteArray::number(i) + "\\par\n";
+    QTest::newRow("a stanza over pages") << stanza << 2;
+    QByteArray table = "\\pard Before\\par";
+    for (int r = 0; r < 3; ++r)
+        table += "\\trowd\\cellx3000\\cellx6000\\pard\\intbl left " + QByteArray::number(r)
+                 + "\\cell right " + QByteArray::number(r) + "\\cell\\row";
+    QTest::newRow("a table") << table + "\\pard After\\par" << 1;
+    QTest::newRow("a page break") << QByteArray("First\\par\\page Second\\par") << 2;
+}
+
+void TestBook::textsReadBackWhole()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, pages);
+    QTemporaryDir root;
+    QVERIFY(writeUlbrek(root.path(),
+                        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs24 " + body + "}"));
+    const QString out = root.filePath(QStringLiteral("book.pdf"));
+    const Run run = tool(root.path(), {QStringLiteral("book"), out, QStringLiteral("1999Ulbrek")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QList<PdfPage> read = readPdf(out);
+    // The title page and one of contents, then the text.
+    QVERIFY2(read.size() >= 2 + pages, qPrintable(QString::number(read.size())));
+    QString text;
+    for (int page = 3; page <= read.size(); ++page) {
+        QStringList lines = pdfLineTexts(read[page - 1]);
+        QVERIFY(lines.size() >= 3);
+        QCOMPARE(lines.takeFirst(), QStringLiteral("\"Ulbrek\" - 1998"));
+        QCOMPARE(lines.takeLast(), QString::number(page));
+        text += lines.join(QLatin1Char('\n'));
+    }
+    const Run expected =
+        tool(root.path(), {QStringLiteral("text"), QStringLiteral("data/text/1999Ulbrek/1.rtf")});
+    QCOMPARE(expected.exitCode, 0);
+    // Each line once: nothing of a paragraph begun on a page is drawn again on the next.
+    QCOMPARE(withoutSpace(text), withoutSpace(expected.out));
 }
 
 void TestBook::contentsEntriesLinkToTheirPages()
