@@ -7,6 +7,7 @@
 #include "support/testmain.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -264,6 +265,7 @@ private Q_SLOTS:
     void paper_data();
     void paper();
     void coloursReadOnPaper();
+    void picturesArePrinted();
     void errors_data();
     void errors();
 
@@ -599,6 +601,37 @@ void TestBook::coloursReadOnPaper()
             continue;
         QVERIFY2(Contrast::ratio(c, Qt::white) >= Contrast::kMinRatio, qPrintable(c.name()));
     }
+}
+
+void TestBook::picturesArePrinted()
+{
+    // A 2 cm square of a colour nothing else on the page has.
+    QImage square(80, 80, QImage::Format_RGB32);
+    const QColor teal(0, 0x80, 0x80);
+    square.fill(teal);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(square.save(&buffer, "PNG"));
+    QTemporaryDir root;
+    QVERIFY(writeUlbrek(root.path(), "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}Above\\par"
+                                     "{\\pict\\pngblip\\picwgoal1134\\pichgoal1134 "
+                                         + png.toHex() + "}\\par Below\\par}"));
+    const QString out = root.filePath(QStringLiteral("book.pdf"));
+    const Run run = tool(root.path(), {QStringLiteral("book"), out, QStringLiteral("1999Ulbrek")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    // At 72 dpi, 2 cm is some 57 pixels a side; Qt's writer keeps the picture as a JPEG, so
+    // its colour is near teal, not exact.
+    const QHash<QRgb, int> colours = pdfColours(out, 3);
+    int pixels = 0;
+    for (auto it = colours.cbegin(); it != colours.cend(); ++it) {
+        const QColor c = QColor::fromRgb(it.key());
+        if (std::abs(c.red() - teal.red()) + std::abs(c.green() - teal.green())
+                + std::abs(c.blue() - teal.blue())
+            < 24)
+            pixels += it.value();
+    }
+    QVERIFY2(pixels > 50 * 50 && pixels < 60 * 60, qPrintable(QString::number(pixels)));
 }
 
 void TestBook::errors_data()
