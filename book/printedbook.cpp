@@ -1,8 +1,9 @@
 #include "book/printedbook.h"
 
 #include "book/pdfnavigation.h"
-#include "book/songpages.h"
 #include "platform/exception.h"
+#include "platform/pagelayout.h"
+#include "platform/panetext.h"
 #include "viewer/textfile.h"
 
 #include <QBuffer>
@@ -66,7 +67,7 @@ struct Text
     int album;         // index in the request
     int entry;         // index in the album
     int firstPage = 0; // 1-based
-    std::unique_ptr<SongPages> pages;
+    std::unique_ptr<PageLayout> pages;
 };
 
 // The contents: where each entry stands, in pages of the body.
@@ -136,8 +137,11 @@ void Book::readTexts()
             doc.setUndoRedoEnabled(false);
             doc.setDefaultFont(m_request.textFont);
             loadFromFile(doc, TextPath(album, album.entries[e]));
-            m_texts.push_back(
-                {int(a), int(e), 0, std::make_unique<SongPages>(doc, m_writer, body, kScreenDpi)});
+            // The layout keeps a copy of its own: the text's document goes at once.
+            auto pages =
+                std::make_unique<PageLayout>(PaneText(doc), m_writer, body.width(), kScreenDpi);
+            pages->paginate(body.height(), PageLayout::Breaks::BetweenStanzas);
+            m_texts.push_back({int(a), int(e), 0, std::move(pages)});
         }
     }
 }

@@ -81,12 +81,19 @@ PageLayout::PageLayout(const PaneText &text, QPaintDevice &device, qreal width, 
 
     QAbstractTextDocumentLayout *docLayout = doc.documentLayout();
     bool breakAfter = false;
+    bool afterEmpty = true;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         const auto policy = block.blockFormat().pageBreakPolicy();
         const bool breakBefore = breakAfter || (policy & QTextFormat::PageBreak_AlwaysBefore);
         breakAfter = policy & QTextFormat::PageBreak_AlwaysAfter;
         if (!block.isVisible())
             continue;
+        // The pieces of a long paragraph are one paragraph, and never an empty one.
+        const bool empty = block.length() <= 1 && !PaneText::continuesParagraph(block);
+        if (!empty && afterEmpty)
+            m_stanzaStart.push_back(m_lines.size());
+        afterEmpty = empty;
+        const int stanza = empty ? -1 : int(m_stanzaStart.size()) - 1;
         const QRectF box = docLayout->blockBoundingRect(block);
         const QTextLayout *textLayout = block.layout();
         const qreal originY = box.top() - textLayout->boundingRect().top();
@@ -94,7 +101,7 @@ PageLayout::PageLayout(const PaneText &text, QPaintDevice &device, qreal width, 
             const QTextLine line = textLayout->lineAt(i);
             const qreal top = originY + line.y();
             m_lines.push_back({block.position() + line.textStart(), top, top + line.height(),
-                               block.blockNumber(), i, breakBefore && i == 0});
+                               block.blockNumber(), i, breakBefore && i == 0, stanza});
         }
     }
 }
@@ -171,18 +178,48 @@ void PageLayout::draw(QPainter &painter, const Range &range, const QPointF &topL
     painter.restore();
 }
 
-void PageLayout::paginate(qreal height)
+PageLayout::Range PageLayout::keepStanza(const Range &range) const
+{
+    if (range.nextLine >= m_lines.size())
+        return range;
+    const Line &next = m_lines[range.nextLine];
+    if (next.breakBefore || next.stanza < 0)
+        return range;
+    const size_t start = m_stanzaStart[size_t(next.stanza)];
+    if (start <= range.firstLine)
+        return range; // begun at the page's top, or earlier: cut where the page is full
+    Range kept = range;
+    kept.nextLine = start;
+    kept.next = m_text.toText(m_lines[start].position);
+    kept.bottom = kept.top;
+    for (size_t i = range.firstLine; i < start; ++i)
+        kept.bottom = std::max(kept.bottom, m_lines[i].bottom);
+    return kept;
+}
+
+void PageLayout::paginate(qreal height, Breaks breaks)
 {
     m_pages.clear();
     const int length = m_text.length();
     int at = 0;
     do {
-        const Range range = fit(at, length, height);
+        Range range = fit(at, length, height);
+        if (breaks == Breaks::BetweenStanzas)
+            range = keepStanza(range);
         m_pages.push_back(range);
         // No progress would mean an endless run of empty pages.
         if (range.next <= at)
             break;
         at = range.next;
+        if (breaks == Breaks::BetweenStanzas) {
+            // The empty paragraphs at a break between stanzas stay behind it.
+            size_t line = range.nextLine;
+            while (line < m_lines.size() && m_lines[line].stanza < 0 && !m_lines[line].breakBefore)
+                ++line;
+            if (line == m_lines.size())
+                break;
+            at = std::max(at, m_text.toText(m_lines[line].position));
+        }
     } while (at < length);
 }
 

@@ -5,8 +5,11 @@
 #include "platform/trichedit.h"
 #include "support/testsupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -71,6 +74,48 @@ QList<int> printedStarts(TRichEdit &pane, QImage &device)
     return starts;
 }
 
+// A document of stanzas, each line a paragraph of its own, an empty paragraph between stanzas.
+// A stanza in breaks starts with a page break.
+std::unique_ptr<QTextDocument> stanzas(const QList<int> &sizes, const QList<int> &breaks)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+    QTextCursor cursor(doc.get());
+    for (qsizetype s = 0; s < sizes.size(); ++s) {
+        if (s > 0) {
+            cursor.insertBlock();
+            cursor.insertBlock();
+        }
+        if (breaks.contains(int(s))) {
+            QTextBlockFormat format;
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            cursor.setBlockFormat(format);
+        }
+        for (int l = 0; l < sizes[s]; ++l) {
+            if (l > 0) {
+                cursor.insertBlock();
+                cursor.setBlockFormat(QTextBlockFormat());
+            }
+            cursor.insertText(QStringLiteral("stanza %1 line %2").arg(s).arg(l));
+        }
+    }
+    return doc;
+}
+
+// The distance from one line to the next of doc on device.
+qreal linePitch(const QTextDocument &source, QPaintDevice &device)
+{
+    std::unique_ptr<QTextDocument> doc(source.clone());
+    doc->documentLayout()->setPaintDevice(&device);
+    doc->setDocumentMargin(0);
+    doc->setTextWidth(2000);
+    const QTextBlock first = doc->begin();
+    return doc->documentLayout()->blockBoundingRect(first.next()).top()
+           - doc->documentLayout()->blockBoundingRect(first).top();
+}
+
+using LineAt = QPair<int, int>; // stanza, and line in it; -1, -1 for an empty paragraph
+
 } // namespace
 
 class TestPageLayout : public QObject
@@ -80,6 +125,8 @@ private Q_SLOTS:
     void samePagesAsPrinting_data();
     void samePagesAsPrinting();
     void pageBreaksAndOddPages();
+    void breaksBetweenStanzas_data();
+    void breaksBetweenStanzas();
 };
 
 void TestPageLayout::samePagesAsPrinting_data()
@@ -173,6 +220,65 @@ void TestPageLayout::pageBreaksAndOddPages()
     const PageLayout::Range range = layout.fit(text.text().indexOf(u'w'), text.length(), 150);
     QCOMPARE(range.from, text.text().indexOf(u'w'));
     QCOMPARE(range.next, layout.pageStart(1));
+}
+
+void TestPageLayout::breaksBetweenStanzas_data()
+{
+    QTest::addColumn<QList<int>>("sizes"); // lines of each stanza
+    QTest::addColumn<QList<int>>("breaks");
+    QTest::addColumn<QList<LineAt>>("stanzaStarts");  // where each page starts, between stanzas
+    QTest::addColumn<QList<LineAt>>("anyLineStarts"); // and as printing breaks
+
+    // Pages of ten lines.
+    QTest::newRow("stanzas that fit stay on one page")
+        << QList<int>{3, 3} << QList<int>{} << QList<LineAt>{{0, 0}} << QList<LineAt>{{0, 0}};
+    QTest::newRow("the last line of the page ends a stanza")
+        << QList<int>{4, 5} << QList<int>{} << QList<LineAt>{{0, 0}} << QList<LineAt>{{0, 0}};
+    QTest::newRow("a stanza over the page's end goes whole to the next")
+        << QList<int>{4, 6} << QList<int>{} << QList<LineAt>{{0, 0}, {1, 0}}
+        << QList<LineAt>{{0, 0}, {1, 5}};
+    QTest::newRow("the empty paragraph at the break is left behind")
+        << QList<int>{4, 5, 2} << QList<int>{} << QList<LineAt>{{0, 0}, {2, 0}}
+        << QList<LineAt>{{0, 0}, {-1, -1}};
+    QTest::newRow("a stanza taller than a page starts one and fills it")
+        << QList<int>{3, 15} << QList<int>{} << QList<LineAt>{{0, 0}, {1, 0}, {1, 10}}
+        << QList<LineAt>{{0, 0}, {1, 6}};
+    QTest::newRow("a stanza taller than a page at its top is cut where it is full")
+        << QList<int>{15, 2, 4} << QList<int>{} << QList<LineAt>{{0, 0}, {0, 10}, {2, 0}}
+        << QList<LineAt>{{0, 0}, {0, 10}, {2, 1}};
+    QTest::newRow("a page break in the text is kept")
+        << QList<int>{2, 2} << QList<int>{1} << QList<LineAt>{{0, 0}, {1, 0}}
+        << QList<LineAt>{{0, 0}, {1, 0}};
+}
+
+void TestPageLayout::breaksBetweenStanzas()
+{
+    QFETCH(QList<int>, sizes);
+    QFETCH(QList<int>, breaks);
+    QFETCH(QList<LineAt>, stanzaStarts);
+    QFETCH(QList<LineAt>, anyLineStarts);
+    constexpr int kLinesPerPage = 10;
+
+    QImage device = blankPage();
+    const auto doc = stanzas(sizes, breaks);
+    const qreal pitch = linePitch(*doc, device);
+    QVERIFY(pitch > 0);
+    const PaneText text(*doc);
+    PageLayout layout(text, device, kText.width(), 96);
+    for (const auto breaksAt :
+         {PageLayout::Breaks::BetweenStanzas, PageLayout::Breaks::AtAnyLine}) {
+        // Room for the lines and half of one more, which does not fit.
+        layout.paginate(pitch * (kLinesPerPage + 0.5), breaksAt);
+        QList<LineAt> starts;
+        for (int page = 0; page < layout.pageCount(); ++page) {
+            const QTextBlock block = doc->findBlock(text.toDocument(layout.pageStart(page)));
+            const QStringList words = block.text().split(QLatin1Char(' '));
+            starts.append(words.size() == 4 ? LineAt{words[1].toInt(), words[3].toInt()}
+                                            : LineAt{-1, -1});
+        }
+        QCOMPARE(starts,
+                 breaksAt == PageLayout::Breaks::BetweenStanzas ? stanzaStarts : anyLineStarts);
+    }
 }
 
 BRUMVEL_TEST_MAIN(TestPageLayout)

@@ -1,12 +1,10 @@
-// The printed songbook: where pages break in a text, and the book brumvel-data writes, read back
-// as a reader's tools see it (poppler: pdftotext, pdftohtml, pdffonts, pdfinfo, pdftoppm).
+// The printed songbook that brumvel-data writes, read back as a reader's tools see it (poppler:
+// pdftotext, pdftohtml, pdffonts, pdfinfo, pdftoppm).
 #include "pdftext.h"
 
-#include "book/songpages.h"
 #include "platform/contrast.h"
 #include "support/testmain.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -14,9 +12,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QXmlStreamReader>
 
 namespace {
@@ -192,57 +187,6 @@ QStringList filesIn(const QString &dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-// A document of stanzas, each line a paragraph of its own, an empty paragraph between stanzas.
-// A stanza in breaks starts with a page break.
-std::unique_ptr<QTextDocument> stanzas(const QList<int> &sizes, const QList<int> &breaks)
-{
-    auto doc = std::make_unique<QTextDocument>();
-    doc->setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
-    QTextCursor cursor(doc.get());
-    for (qsizetype s = 0; s < sizes.size(); ++s) {
-        if (s > 0) {
-            cursor.insertBlock();
-            cursor.insertBlock();
-        }
-        if (breaks.contains(int(s))) {
-            QTextBlockFormat format;
-            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            cursor.setBlockFormat(format);
-        }
-        for (int l = 0; l < sizes[s]; ++l) {
-            if (l > 0) {
-                cursor.insertBlock();
-                cursor.setBlockFormat(QTextBlockFormat());
-            }
-            cursor.insertText(QStringLiteral("строфа %1 строка %2").arg(s).arg(l));
-        }
-    }
-    return doc;
-}
-
-int positionOf(const QTextDocument &doc, int stanza, int line)
-{
-    const QString text = QStringLiteral("строфа %1 строка %2").arg(stanza).arg(line);
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        if (b.text() == text)
-            return b.position();
-    return -1;
-}
-
-// The distance from one line to the next of doc on device.
-qreal linePitch(const QTextDocument &source, QPaintDevice &device)
-{
-    std::unique_ptr<QTextDocument> doc(source.clone());
-    doc->documentLayout()->setPaintDevice(&device);
-    doc->setDocumentMargin(0);
-    doc->setTextWidth(2000);
-    const QTextBlock first = doc->begin();
-    return doc->documentLayout()->blockBoundingRect(first.next()).top()
-           - doc->documentLayout()->blockBoundingRect(first).top();
-}
-
-using LineAt = QPair<int, int>; // stanza, line in it
-
 } // namespace
 
 class TestBook : public QObject
@@ -250,9 +194,6 @@ class TestBook : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-
-    void stanzasStayTogether_data();
-    void stanzasStayTogether();
 
     void contentsListEveryTextWithThePageItStartsOn();
     void everyPageOfATextIsItsTextUnderItsAlbum();
@@ -298,57 +239,6 @@ void TestBook::initTestCase()
         m_contentsEnd = p + 2;
     }
     QVERIFY(!m_contents.isEmpty());
-}
-
-void TestBook::stanzasStayTogether_data()
-{
-    QTest::addColumn<QList<int>>("sizes"); // lines of each stanza
-    QTest::addColumn<QList<int>>("breaks");
-    QTest::addColumn<QList<LineAt>>("starts"); // where each page starts
-
-    // Pages of ten lines.
-    QTest::newRow("stanzas that fit stay on one page")
-        << QList<int>{3, 3} << QList<int>{} << QList<LineAt>{{0, 0}};
-    QTest::newRow("the last line of the page ends a stanza")
-        << QList<int>{4, 5} << QList<int>{} << QList<LineAt>{{0, 0}};
-    // Printing would cut the second stanza after its fifth line.
-    QTest::newRow("a stanza over the page's end goes whole to the next")
-        << QList<int>{4, 6} << QList<int>{} << QList<LineAt>{{0, 0}, {1, 0}};
-    QTest::newRow("the empty paragraph at the break is left behind")
-        << QList<int>{4, 5, 2} << QList<int>{} << QList<LineAt>{{0, 0}, {2, 0}};
-    QTest::newRow("a stanza taller than a page starts one and fills it")
-        << QList<int>{3, 15} << QList<int>{} << QList<LineAt>{{0, 0}, {1, 0}, {1, 10}};
-    QTest::newRow("a stanza taller than a page at its top is cut where it is full")
-        << QList<int>{15, 2, 4} << QList<int>{} << QList<LineAt>{{0, 0}, {0, 10}, {2, 0}};
-    QTest::newRow("a page break in the text is kept")
-        << QList<int>{2, 2} << QList<int>{1} << QList<LineAt>{{0, 0}, {1, 0}};
-}
-
-void TestBook::stanzasStayTogether()
-{
-    QFETCH(QList<int>, sizes);
-    QFETCH(QList<int>, breaks);
-    QFETCH(QList<LineAt>, starts);
-    constexpr int kLinesPerPage = 10;
-
-    QImage device(16, 16, QImage::Format_RGB32);
-    device.setDotsPerMeterX(qRound(600 / 0.0254));
-    device.setDotsPerMeterY(qRound(600 / 0.0254));
-    const auto doc = stanzas(sizes, breaks);
-    const qreal pitch = linePitch(*doc, device);
-    QVERIFY(pitch > 0);
-    // Room for the lines and half of one more, which does not fit.
-    const SongPages pages(*doc, device, QSizeF(4000, pitch * (kLinesPerPage + 0.5)), 96);
-    QList<LineAt> got;
-    for (int p = 0; p < pages.pageCount(); ++p) {
-        const QTextBlock block = doc->findBlock(pages.pageStart(p));
-        const QStringList words = block.text().split(QLatin1Char(' '));
-        QCOMPARE(words.size(), 4);
-        got.append({words[1].toInt(), words[3].toInt()});
-    }
-    QCOMPARE(got, starts);
-    for (const LineAt &at : starts)
-        QVERIFY(positionOf(*doc, at.first, at.second) >= 0);
 }
 
 void TestBook::contentsListEveryTextWithThePageItStartsOn()
