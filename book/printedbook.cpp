@@ -65,7 +65,6 @@ QString clean(const QString &caption)
 struct Text
 {
     int album;         // index in the request
-    int entry;         // index in the album
     int firstPage = 0; // 1-based
     std::unique_ptr<PageLayout> pages;
 };
@@ -141,7 +140,7 @@ void Book::readTexts()
             auto pages =
                 std::make_unique<PageLayout>(PaneText(doc), m_writer, body.width(), kScreenDpi);
             pages->paginate(body.height(), PageLayout::Breaks::BetweenStanzas);
-            m_texts.push_back({int(a), int(e), 0, std::move(pages)});
+            m_texts.push_back({int(a), 0, std::move(pages)});
         }
     }
 }
