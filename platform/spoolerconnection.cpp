@@ -144,7 +144,9 @@ QString SpoolerConnection::lostReason() const
     const int error = m_http ? httpError(m_http) : 0;
     if (m_timedOut || error == ETIMEDOUT)
         return QStringLiteral("it did not answer within %1 seconds").arg(kTimeoutSeconds);
-    if (error == 0 || error == EPIPE)
+    // However the close reaches us: the end of the stream, a write into a closed socket, or a
+    // reset when our words were still unread at the other end.
+    if (error == 0 || error == EPIPE || error == ECONNRESET)
         return QStringLiteral("it closed the connection before it answered");
     return QStringLiteral("the connection broke (%1)")
         .arg(QString::fromLocal8Bit(std::strerror(error)));

@@ -24,10 +24,10 @@
 namespace {
 
 const char *const kQueue = "songbook-pdf";
-// The bound the messages state for a scheduler that stopped answering, and the most a loaded
-// machine may add to it.
+// The bound the messages state for a scheduler that stopped answering, and what a loaded machine
+// may add to it beyond the time a sound print takes.
 constexpr int kStatedBoundMs = 3000;
-constexpr int kSlackMs = 600;
+constexpr int kSlackMs = 400;
 // How long the scheduler has to come up, or to drop a withdrawn job.
 constexpr int kSettleMs = 30000;
 
@@ -97,6 +97,20 @@ public:
             QTest::qWait(100);
         }
         return false;
+    }
+
+    // Sets an option of the queue, as its administrator would.
+    bool setQueueOption(const char *option) const
+    {
+        QProcess lpadmin;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CUPS_SERVER"), socket());
+        lpadmin.setProcessEnvironment(env);
+        lpadmin.setProcessChannelMode(QProcess::ForwardedChannels);
+        lpadmin.start(QStringLiteral("lpadmin"),
+                      {QStringLiteral("-p"), QString::fromLatin1(kQueue), QStringLiteral("-o"),
+                       QString::fromLatin1(option)});
+        return lpadmin.waitForFinished(30000) && lpadmin.exitCode() == 0;
     }
 
     bool kill() const
@@ -441,12 +455,18 @@ void TestPrintFaults::schedulerFailsDuringTheJob()
 {
     QFETCH(Proxy::Fault, fault);
     QFETCH(QString, why);
+    TPrinter printer;
+    // What a print costs here without any fault: the floor the wait is measured above.
+    qint64 sound = 0;
+    {
+        const ScopedServer server(m_scheduler->socket());
+        QCOMPARE(printTimed(printer, &sound), QString());
+    }
     const QList<int> before = m_scheduler->jobs();
     QVERIFY(before != QList<int>{-1});
     const QString path = m_dir + QStringLiteral("/proxy.sock");
     QString error;
     qint64 waited = 0;
-    TPrinter printer;
     {
         Proxy proxy(path, m_scheduler->socket(), fault, m_scheduler->pid());
         QVERIFY(proxy.isListening());
@@ -464,7 +484,9 @@ void TestPrintFaults::schedulerFailsDuringTheJob()
     }
     QCOMPARE(error,
              QStringLiteral("The print spooler did not take the job (songbook-pdf): ") + why);
-    QVERIFY2(waited < kStatedBoundMs + kSlackMs, qPrintable(QStringLiteral("%1 ms").arg(waited)));
+    // No longer than the bound the message states, over what a sound print takes.
+    QVERIFY2(waited < kStatedBoundMs + sound + kSlackMs,
+             qPrintable(QStringLiteral("%1 ms, a sound print %2 ms").arg(waited).arg(sound)));
     QVERIFY(!printer.printing());
 
     // The same printer object prints again once the scheduler is sound.
@@ -476,6 +498,9 @@ void TestPrintFaults::schedulerFailsDuringTheJob()
 void TestPrintFaults::jobCancelledMeanwhile()
 {
     // The scheduler took the whole document, but the job is gone before the printer hears of it.
+    // The queue holds its jobs meanwhile, so that none is printed and done before it is
+    // cancelled, however slow the machine.
+    QVERIFY(m_scheduler->setQueueOption("job-hold-until-default=indefinite"));
     const QList<int> before = m_scheduler->jobs();
     const QString path = m_dir + QStringLiteral("/proxy.sock");
     QString error;
@@ -492,6 +517,7 @@ void TestPrintFaults::jobCancelledMeanwhile()
              QStringLiteral("The print spooler dropped the job (songbook-pdf): it was cancelled"));
     // Cancelled, not withdrawn: it stays in the scheduler's history as what became of it.
     QCOMPARE(m_scheduler->jobs().size(), before.size() + 1);
+    QVERIFY(m_scheduler->setQueueOption("job-hold-until-default=no-hold"));
 }
 
 void TestPrintFaults::spoolWithoutRoom()
