@@ -1,7 +1,11 @@
 #include "search/searchresults_p.h"
 
+#include "platform/contrast.h"
+
 #include <QApplication>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,7 +90,9 @@ QVariant SearchResults::data(const QModelIndex &index, int role) const
         return QString(place + why + t.path);
     }
     case Qt::ToolTipRole:
-        return t.path;
+        // The whole row, where the list has cut it, and the file.
+        return h ? QString(data(index, Qt::DisplayRole).toString() + QLatin1Char('\n') + t.path)
+                 : data(index, Qt::DisplayRole);
     case AlbumRole:
         return albumCaption(m_index, t);
     case SongRole:
@@ -104,70 +110,198 @@ QVariant SearchResults::data(const QModelIndex &index, int role) const
     }
 }
 
+namespace {
+
+// The place (album → song →) takes at most this share of a row, so the line stays in sight.
+constexpr int kPlacePercent = 50;
+// The place and the rows of texts not read are drawn this far from the text towards the
+// background, then brought back as far as they must be to read.
+constexpr float kQuietShare = 0.35f;
+// The mark behind a match, in a row not selected: this much of the highlight over the row, which
+// shows on light and dark rows alike.
+constexpr float kMarkShare = 0.5f;
+// Palettes whose colours are kept; a row is drawn with a few (selected or not, window active or
+// not), and a change of style or palette brings new ones.
+constexpr qsizetype kKeptColours = 16;
+
+QColor mixed(const QColor &from, const QColor &towards, float share)
+{
+    const QColor a = from.toRgb();
+    const QColor b = towards.toRgb();
+    auto channel = [share](float x, float y) { return x + (y - x) * share; };
+    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()),
+                            channel(a.blueF(), b.blueF()));
+}
+
+QPalette::ColorGroup colourGroup(const QStyleOptionViewItem &option)
+{
+    // As the styles choose it for an item.
+    if (!(option.state & QStyle::State_Enabled))
+        return QPalette::Disabled;
+    return (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+}
+
+bool isSelected(const QStyleOptionViewItem &option)
+{
+    return option.state & QStyle::State_Selected;
+}
+
+} // namespace
+
+const SearchResultDelegate::Colours &
+SearchResultDelegate::colours(const QStyleOptionViewItem &option) const
+{
+    const QPalette::ColorGroup group = colourGroup(option);
+    const bool selected = isSelected(option);
+    const ColoursKey key{option.palette.cacheKey(), int(group), selected,
+                         option.backgroundBrush.color().rgba()};
+    if (auto found = m_colours.constFind(key); found != m_colours.constEnd())
+        return *found;
+    if (m_colours.size() >= kKeptColours)
+        m_colours.clear();
+
+    const QPalette &palette = option.palette;
+    Colours c;
+    QColor behind;
+    if (selected) {
+        c.text = palette.color(group, QPalette::HighlightedText);
+        // The selection's own shade, as near the style's as lets its text read.
+        c.highlight = Contrast::readable(palette.color(group, QPalette::Highlight), c.text);
+        behind = c.highlight;
+        c.match = c.text;
+    } else {
+        behind = option.backgroundBrush.style() != Qt::NoBrush
+                     ? option.backgroundBrush.color()
+                     : palette.color(group, QPalette::Base);
+        c.text = Contrast::readable(palette.color(group, QPalette::Text), behind);
+        c.mark = mixed(behind, palette.color(group, QPalette::Highlight), kMarkShare);
+        c.match = Contrast::readable(c.text, c.mark);
+    }
+    c.quiet = Contrast::readable(mixed(c.text, behind, kQuietShare), behind);
+    return *m_colours.insert(key, c);
+}
+
+QList<SearchResultDelegate::Piece> SearchResultDelegate::layOut(const QStyleOptionViewItem &option,
+                                                                const QModelIndex &index) const
+{
+    const QWidget *widget = option.widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    // The text's margin in a row, as the styles keep it. Not the style's text rectangle: some
+    // styles fit that to the row's text, which is not what is drawn here.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+    const Colours &c = colours(option);
+
+    QList<Piece> pieces;
+    int x = area.left();
+    auto add = [&](const QString &text, const QFont &font, const QColor &ink,
+                   const QColor &background = QColor()) {
+        const int width = QFontMetrics(font).horizontalAdvance(text);
+        pieces.append({QRect(x, area.top(), width, area.height()), text, font, ink, background});
+        x += width;
+    };
+    auto elided = [](const QString &text, const QFont &font, int width,
+                     Qt::TextElideMode mode = Qt::ElideRight) {
+        // Measured as it is placed: Qt's eliding, in fractions of a pixel, would cut a text that
+        // its whole-pixel width says fits.
+        const QFontMetrics metrics(font);
+        return metrics.horizontalAdvance(text) <= width
+                   ? text
+                   : metrics.elidedText(text, mode, std::max(width, 0));
+    };
+
+    const QFont &plain = option.font;
+    if (index.data(SearchResults::ProblemRole).toBool()) {
+        QFont italic = plain;
+        italic.setItalic(true);
+        add(elided(index.data(Qt::DisplayRole).toString(), italic, area.width()), italic, c.quiet);
+        return pieces;
+    }
+
+    // The place: each name cut at its end when both do not fit, the shorter one whole if it can.
+    const QFontMetrics metrics(plain);
+    const QString album = index.data(SearchResults::AlbumRole).toString();
+    const QString song = index.data(SearchResults::SongRole).toString();
+    const int arrows = 2 * metrics.horizontalAdvance(kArrow);
+    const int names = area.width() * kPlacePercent / 100 - arrows;
+    int albumRoom = metrics.horizontalAdvance(album);
+    int songRoom = metrics.horizontalAdvance(song);
+    if (albumRoom + songRoom > names) {
+        const int half = names / 2;
+        if (albumRoom <= half)
+            songRoom = names - albumRoom;
+        else if (songRoom <= half)
+            albumRoom = names - songRoom;
+        else
+            albumRoom = songRoom = half;
+    }
+    add(elided(album, plain, albumRoom), plain, c.quiet);
+    add(kArrow, plain, c.quiet);
+    add(elided(song, plain, songRoom), plain, c.quiet);
+    add(kArrow, plain, c.quiet);
+
+    // The line: whole if it fits; else cut at its end; else cut before the match too, so that
+    // the match stays in sight.
+    const QString line = index.data(SearchResults::LineRole).toString();
+    const int start = index.data(SearchResults::MatchStartRole).toInt();
+    const int length = index.data(SearchResults::MatchLengthRole).toInt();
+    qsizetype lead = 0; // trimmed as the list says it; the match keeps its place
+    while (lead < start && line[lead].isSpace())
+        ++lead;
+    const QString before = line.mid(lead, start - lead);
+    const QString match = line.mid(start, length);
+    const QString after = line.mid(start + length);
+    QFont bold = plain;
+    bold.setBold(true);
+    if (isSelected(option))
+        bold.setUnderline(true);
+    const QFontMetrics boldMetrics(bold);
+    const int room = area.right() + 1 - x;
+    const int beforeWidth = metrics.horizontalAdvance(before);
+    const int matchWidth = boldMetrics.horizontalAdvance(match);
+    const int ellipsis = metrics.horizontalAdvance(QChar(0x2026));
+    if (beforeWidth + matchWidth <= room) {
+        add(before, plain, c.text);
+        add(match, bold, c.match, c.mark);
+        add(elided(after, plain, room - beforeWidth - matchWidth), plain, c.text);
+    } else {
+        const QString shownMatch = elided(match, bold, room - 2 * ellipsis);
+        const int beforeRoom =
+            room - boldMetrics.horizontalAdvance(shownMatch) - (after.isEmpty() ? 0 : ellipsis);
+        add(elided(before, plain, beforeRoom, Qt::ElideLeft), plain, c.text);
+        add(shownMatch, bold, c.match, c.mark);
+        if (!after.isEmpty())
+            add(elided(after, plain, x + ellipsis <= area.right() + 1 ? ellipsis : 0), plain,
+                c.text);
+    }
+    return pieces;
+}
+
 void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                  const QModelIndex &index) const
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
+    const QList<Piece> pieces = layOut(opt, index);
+    if (isSelected(opt))
+        opt.palette.setColor(colourGroup(opt), QPalette::Highlight, colours(opt).highlight);
+    // The style draws the row without its text: the text is drawn here, in pieces.
+    opt.text.clear();
     const QWidget *widget = opt.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
-    opt.text.clear();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
-    const bool selected = opt.state & QStyle::State_Selected;
-    const QPalette::ColorGroup group =
-        (opt.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
-    const QColor text =
-        opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
-    QColor quiet = text;
-    quiet.setAlphaF(0.65f);
-
-    QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
     painter->save();
-    painter->setClipRect(r);
+    painter->setClipRect(opt.rect);
     const QFontMetrics metrics(opt.font);
-    const int baseline = r.top() + (r.height() + metrics.ascent() - metrics.descent()) / 2;
-    int x = r.left();
-    auto draw = [&](const QString &s, const QColor &colour, const QFont &font) {
-        painter->setFont(font);
-        painter->setPen(colour);
-        painter->drawText(QPoint(x, baseline), s);
-        x += QFontMetrics(font).horizontalAdvance(s);
-    };
-
-    if (index.data(SearchResults::ProblemRole).toBool()) {
-        QFont italic = opt.font;
-        italic.setItalic(true);
-        draw(metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, r.width()),
-             quiet, italic);
-        painter->restore();
-        return;
+    const int baseline =
+        opt.rect.top() + (opt.rect.height() + metrics.ascent() - metrics.descent()) / 2;
+    for (const Piece &piece : pieces) {
+        if (piece.background.isValid())
+            painter->fillRect(piece.box.adjusted(0, 1, 0, -1), piece.background);
+        painter->setFont(piece.font);
+        painter->setPen(piece.ink);
+        painter->drawText(QPoint(piece.box.left(), baseline), piece.text);
     }
-    // The place takes at most half the row, so the line stays in sight.
-    const QString place = index.data(SearchResults::AlbumRole).toString() + kArrow
-                          + index.data(SearchResults::SongRole).toString() + kArrow;
-    draw(metrics.elidedText(place, Qt::ElideMiddle, r.width() / 2), quiet, opt.font);
-
-    const QString line = index.data(SearchResults::LineRole).toString();
-    const int start = index.data(SearchResults::MatchStartRole).toInt();
-    const int length = index.data(SearchResults::MatchLengthRole).toInt();
-    // Trimmed as the list says it; the match keeps its place.
-    qsizetype lead = 0;
-    while (lead < start && line[lead].isSpace())
-        ++lead;
-    draw(line.mid(lead, start - lead), text, opt.font);
-    QFont bold = opt.font;
-    bold.setBold(true);
-    const QString match = line.mid(start, length);
-    const QRect box(x, r.top() + 1, QFontMetrics(bold).horizontalAdvance(match), r.height() - 2);
-    if (selected) {
-        bold.setUnderline(true);
-    } else {
-        QColor mark = opt.palette.color(group, QPalette::Highlight);
-        mark.setAlphaF(0.35f);
-        painter->fillRect(box, mark);
-    }
-    draw(match, text, bold);
-    draw(line.mid(start + length), text, opt.font);
     painter->restore();
 }

@@ -4,6 +4,9 @@
 #include "search/songindex.h"
 
 #include <QAbstractListModel>
+#include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 class SearchResults : public QAbstractListModel
@@ -38,11 +41,51 @@ private:
     QList<int> m_problems; // texts not read
 };
 
-// Draws a row as album → song → line, the match in the line marked.
+// Draws a row as album → song → line, the match in the line marked: the names cut at their end
+// where the row is short, the line around the match, every text readable on what is behind it,
+// whatever the style and its palette.
 class SearchResultDelegate : public QStyledItemDelegate
 {
 public:
+    // One run of text of a row, as it is drawn.
+    struct Piece
+    {
+        QRect box; // the run's own room in the row, the whole row high
+        QString text;
+        QFont font;
+        QColor ink;
+        QColor background; // drawn behind the run when valid (the match's mark)
+    };
+
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+
+    // The runs of the row the option draws, left to right; option as paint() gets it.
+    QList<Piece> layOut(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+private:
+    struct Colours
+    {
+        QColor highlight; // behind a selected row
+        QColor text;
+        QColor quiet; // the place and the rows of texts not read
+        QColor mark;  // behind the match in a row not selected
+        QColor match;
+    };
+    struct ColoursKey
+    {
+        qint64 palette;
+        int group;
+        bool selected;
+        QRgb background;
+        bool operator==(const ColoursKey &) const = default;
+        friend size_t qHash(const ColoursKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.palette, k.group, k.selected, k.background);
+        }
+    };
+    const Colours &colours(const QStyleOptionViewItem &option) const;
+
+    mutable QHash<ColoursKey, Colours> m_colours;
 };
