@@ -1,16 +1,29 @@
 #include "search/searchwindow.h"
 
+#include "platform/announcer.h"
 #include "platform/trichedit.h"
 #include "search/searchresults_p.h"
 #include "viewer/textfind.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// How long the typing pauses before the count of hits is told to a screen reader: longer than
+// the gap between two keys of a steady typist, short enough to come as the hands stop.
+constexpr int kTypingPauseMs = 600;
+
+} // namespace
 
 void showPlace(TRichEdit &pane, const FoundPlace &place)
 {
@@ -42,6 +55,11 @@ SearchWindow::SearchWindow(const QList<TAlbumEntry> &albums, Opener open, QWidge
     m_query->setObjectName(QStringLiteral("query"));
     m_query->setAccessibleName(QStringLiteral("Что искать во всех песнях"));
     m_query->setClearButtonEnabled(true);
+    // Qt's clear button has no name of its own: a screen reader would say "button" alone.
+    for (QToolButton *button : m_query->findChildren<QToolButton *>()) {
+        button->setAccessibleName(QStringLiteral("Очистить"));
+        button->setToolTip(button->accessibleName());
+    }
     label->setBuddy(m_query);
 
     m_results = new SearchResults(m_index, this);
@@ -70,11 +88,19 @@ SearchWindow::SearchWindow(const QList<TAlbumEntry> &albums, Opener open, QWidge
 
     m_query->installEventFilter(this);
     m_list->installEventFilter(this);
-    connect(m_query, &QLineEdit::textChanged, this, &SearchWindow::searchAgain);
+    connect(m_query, &QLineEdit::textChanged, this, &SearchWindow::queryEdited);
     connect(m_query, &QLineEdit::returnPressed, this, [this] { openRow(); });
     connect(m_list, &QAbstractItemView::activated, this,
             [this](const QModelIndex &index) { openRow(index.row()); });
-    connect(&m_index, &SongIndex::ready, this, &SearchWindow::searchAgain);
+    connect(&m_index, &SongIndex::ready, this, [this] {
+        searchAgain();
+        // What was typed while the texts were read is answered now.
+        if (!m_query->text().trimmed().isEmpty())
+            announceMessage();
+    });
+    m_pendingMessage.setSingleShot(true);
+    m_pendingMessage.setInterval(kTypingPauseMs);
+    connect(&m_pendingMessage, &QTimer::timeout, this, &SearchWindow::announceMessage);
     searchAgain();
 }
 
@@ -113,19 +139,62 @@ void SearchWindow::searchAgain()
         if (unread > 0)
             message += QStringLiteral(" Не прочитано текстов: %1.").arg(unread);
         if (hits > 0)
-            m_list->setCurrentIndex(m_results->index(0));
+            markFirstHit();
     }
     m_message->setText(message);
-    // A screen reader hears of a new search through the list it reads.
+    // Heard when the list gains the focus.
     m_list->setAccessibleDescription(message);
+}
+
+void SearchWindow::markFirstHit()
+{
+    const QModelIndex first = m_results->index(0);
+    // Made current only while the list has the focus: the list tells a screen reader that its
+    // current row has the focus whether the list has it or not, which takes the reader from the
+    // field being typed in to the list, mid-word. Selected, it shows what Enter opens.
+    if (m_list->hasFocus())
+        m_list->setCurrentIndex(first);
+    else
+        m_list->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect);
+}
+
+void SearchWindow::queryEdited()
+{
+    searchAgain();
+    // Once the typing pauses: each letter is heard as it is typed, and a message on every one
+    // would cut them short.
+    m_pendingMessage.start();
+}
+
+void SearchWindow::announceMessage()
+{
+    m_pendingMessage.stop();
+    if (isVisible())
+        announcer()->announce(m_message->text());
+}
+
+Announcer *SearchWindow::announcer()
+{
+    // The main window's: a screen reader tells a message that appears in a dialog with the
+    // dialog's title and all its labels, the message among them, so it would be heard twice.
+    return Announcer::of(parentWidget() ? parentWidget() : this);
+}
+
+int SearchWindow::rowToOpen() const
+{
+    if (const QModelIndex current = m_list->currentIndex(); current.isValid())
+        return current.row();
+    const QModelIndexList selected = m_list->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 void SearchWindow::openRow(int row)
 {
     if (row < 0)
-        row = m_list->currentIndex().row();
+        row = rowToOpen();
     if (row < 0 || row >= m_results->rowCount())
         return;
+    m_pendingMessage.stop();
     const IndexedText &text = m_results->text(row);
     FoundPlace place;
     place.album = text.album;
@@ -136,22 +205,51 @@ void SearchWindow::openRow(int row)
         place.length = hit->length;
         place.text = line.text.mid(hit->start, hit->length);
     }
-    // From the event loop, as a menu command runs: a failed load reaches the error box.
+    const QModelIndex index = m_results->index(row);
+    const QString opened = QStringLiteral("Открыто: %1, альбом %2.")
+                               .arg(index.data(SearchResults::SongRole).toString(),
+                                    index.data(SearchResults::AlbumRole).toString());
+    // From the event loop, as a menu command runs: a failed load reaches the error box, and
+    // nothing is said to have opened.
     QMetaObject::invokeMethod(
-        this, [open = m_open, place] { open(place); }, Qt::QueuedConnection);
+        this,
+        [this, place, opened] {
+            m_open(place);
+            announcer()->announce(opened);
+        },
+        Qt::QueuedConnection);
+}
+
+void SearchWindow::tellCurrentRow()
+{
+    const QModelIndex current = m_list->currentIndex();
+    if (!m_list->hasFocus() || !current.isValid())
+        return;
+    QAccessibleEvent focus(m_list, QAccessible::Focus);
+    focus.setChild(current.row());
+    QAccessible::updateAccessibility(&focus);
 }
 
 bool SearchWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list && event->type() == QEvent::FocusIn) {
+        m_pendingMessage.stop();
+        // A screen reader hears of the list's current row (when the list makes one as it gains
+        // the focus) before it hears that the list has the focus, and so lands on the list
+        // alone: the row is told again after.
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason)
+            QMetaObject::invokeMethod(this, &SearchWindow::tellCurrentRow, Qt::QueuedConnection);
+    }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent *>(event)->key();
     if (watched == m_query && (key == Qt::Key_Down || key == Qt::Key_PageDown)
         && m_results->rowCount() > 0) {
-        // From the text into the list: the screen reader reads the hit it lands on.
-        if (!m_list->currentIndex().isValid())
-            m_list->setCurrentIndex(m_results->index(0));
+        // From the text into the list, on the row Enter would have opened (the first hit).
+        const int row = std::max(rowToOpen(), 0);
         m_list->setFocus(Qt::TabFocusReason);
+        if (m_list->currentIndex().row() != row)
+            m_list->setCurrentIndex(m_results->index(row));
         return true;
     }
     if (watched == m_list && key == Qt::Key_Up && m_list->currentIndex().row() <= 0) {

@@ -5,9 +5,11 @@
 #include "search/songindex.h"
 
 #include <QDialog>
+#include <QTimer>
 
 #include <functional>
 
+class Announcer;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -55,6 +57,12 @@ protected:
 
 private:
     void searchAgain();
+    void markFirstHit();
+    void queryEdited();
+    void announceMessage();
+    Announcer *announcer();
+    int rowToOpen() const;
+    void tellCurrentRow();
 
     SongIndex m_index;
     Opener m_open;
@@ -62,4 +70,5 @@ private:
     QListView *m_list;
     QLabel *m_message;
     SearchResults *m_results;
+    QTimer m_pendingMessage; // tells the message once the typing pauses
 };

@@ -2,6 +2,7 @@
 // missing, and a hit opened in the pane through the main window's own load.
 #include "app/Unit1.h"
 #include "catalogue/tsongcatalogue.h"
+#include "platform/announcer.h"
 #include "platform/panetext.h"
 #include "platform/trichedit.h"
 #include "search/searchresults_p.h"
@@ -101,6 +102,21 @@ QStringList describeAll(const SongIndex &index, const QList<SearchHit> &hits)
     return out;
 }
 
+// Counts the times a widget appears.
+class ShowCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestSearch : public QObject
@@ -115,7 +131,10 @@ private Q_SLOTS:
     void missingTextsAreListed();
     void openingAHitShowsItInThePane();
     void aTextGoneSinceGoesToTheErrorBox();
-    void keyboardAndScreenReader();
+    void keysBetweenFieldAndList_data();
+    void keysBetweenFieldAndList();
+    void screenReaderHearsTheSearch();
+    void typedWhileTheTextsAreRead();
 };
 
 void TestSearch::everyTextOfTheDataSetIsRead()
@@ -359,14 +378,29 @@ void TestSearch::aTextGoneSinceGoesToTheErrorBox()
     QVERIFY(box.shown);
     QCOMPARE(box.text, QStringLiteral("Cannot open file ") + path + QLatin1Char('.'));
     QCOMPARE(form.RE->toPlainText(), QStringLiteral("Что было"));
+    // Nothing is said to have opened.
+    QVERIFY(!Announcer::of(&form)->message().startsWith(QStringLiteral("Открыто")));
 }
 
-void TestSearch::keyboardAndScreenReader()
+void TestSearch::keysBetweenFieldAndList_data()
 {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Down") << int(Qt::Key_Down);
+    QTest::newRow("PageDown") << int(Qt::Key_PageDown);
+}
+
+void TestSearch::keysBetweenFieldAndList()
+{
+    QFETCH(int, key);
     ScratchCwd cwd;
     writeScratchTexts(cwd);
+    QList<std::pair<int, int>> opened; // album, entry
     SearchWindow window(
-        scratchAlbums(), [](const FoundPlace &) {}, nullptr);
+        scratchAlbums(),
+        [&opened](const FoundPlace &at) {
+            opened.append({at.album, at.entry});
+        },
+        nullptr);
     window.start();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_VERIFY_WITH_TIMEOUT(window.index().isReady(), 20000);
@@ -375,22 +409,16 @@ void TestSearch::keyboardAndScreenReader()
     QLineEdit *field = window.queryField();
     QListView *list = window.resultList();
     QCOMPARE(QApplication::focusWidget(), field);
-    for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(list)})
-        QVERIFY(!QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).isEmpty());
 
-    field->setText(QStringLiteral("ёлка"));
-    // The list tells a screen reader what the search found, and reads each hit whole.
-    QCOMPARE(list->accessibleDescription(), window.message());
-    QAccessibleInterface *listAccess = QAccessible::queryAccessibleInterface(list);
-    QVERIFY(listAccess->childCount() >= 2);
-    QStringList read;
-    for (int i = 0; i < listAccess->childCount(); ++i)
-        read.append(listAccess->child(i)->text(QAccessible::Name));
-    QVERIFY2(read.contains(QStringLiteral("\"Второй\" - 2003 → \"Ёлка\" → Зелёная ёлка")),
-             qPrintable(read.join(QLatin1Char('\n'))));
+    // While typing, the first hit is shown selected, as the one Enter opens, but it is not the
+    // list's current row: that would take a screen reader from the field into the list.
+    field->setText(QStringLiteral("дорог"));
+    QVERIFY(list->model()->rowCount() > 3);
+    QVERIFY(!list->currentIndex().isValid());
+    QCOMPARE(list->selectionModel()->selectedRows(), QModelIndexList{list->model()->index(0, 0)});
 
-    // Down goes from the text into the list, on the first hit; Up at the top goes back.
-    QTest::keyClick(field, Qt::Key_Down);
+    // The key goes from the text into the list, on the first hit; Up at the top goes back.
+    QTest::keyClick(field, Qt::Key(key));
     QCOMPARE(QApplication::focusWidget(), list);
     QCOMPARE(list->currentIndex().row(), 0);
     QTest::keyClick(list, Qt::Key_Down);
@@ -398,9 +426,123 @@ void TestSearch::keyboardAndScreenReader()
     QTest::keyClick(list, Qt::Key_Up);
     QTest::keyClick(list, Qt::Key_Up);
     QCOMPARE(QApplication::focusWidget(), field);
+    // Back into the list, on the same hit; Enter there opens it.
+    QTest::keyClick(field, Qt::Key(key));
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(opened.last(), std::pair(0, 0)); // the second hit: "Дорога", in the first album
     // Escape closes it.
-    QTest::keyClick(field, Qt::Key_Escape);
+    QTest::keyClick(list, Qt::Key_Escape);
     QVERIFY(!window.isVisible());
+}
+
+void TestSearch::screenReaderHearsTheSearch()
+{
+    ScratchCwd cwd;
+    writeScratchTexts(cwd);
+    SearchWindow window(
+        scratchAlbums(), [](const FoundPlace &) {}, nullptr);
+    window.start();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(window.index().isReady(), 20000);
+    QLineEdit *field = window.queryField();
+    QListView *list = window.resultList();
+
+    // Every control has a name, the field's clear button too.
+    field->setText(QStringLiteral("ёлка"));
+    QList<QAccessibleInterface *> controls{QAccessible::queryAccessibleInterface(&window)};
+    for (int i = 0; i < controls.size(); ++i) {
+        QAccessibleInterface *control = controls[i];
+        if (control->object() == list)
+            continue; // its rows are the hits, read below
+        for (int c = 0; c < control->childCount(); ++c)
+            controls.append(control->child(c));
+        if (control->state().invisible || control->role() == QAccessible::Notification)
+            continue;
+        const QAccessible::Role role = control->role();
+        if (role == QAccessible::Button || role == QAccessible::EditableText
+            || role == QAccessible::List || role == QAccessible::StaticText)
+            QVERIFY2(!control->text(QAccessible::Name).isEmpty(),
+                     qPrintable(QStringLiteral("a control of role %1 has no name").arg(role)));
+    }
+    QVERIFY(std::any_of(controls.begin(), controls.end(), [](QAccessibleInterface *c) {
+        return c->role() == QAccessible::Button
+               && c->text(QAccessible::Name) == QStringLiteral("Очистить");
+    }));
+
+    // The list reads each hit whole, and says what the search found when it gains the focus.
+    QCOMPARE(list->accessibleDescription(), window.message());
+    QAccessibleInterface *listAccess = QAccessible::queryAccessibleInterface(list);
+    QStringList read;
+    for (int i = 0; i < listAccess->childCount(); ++i)
+        read.append(listAccess->child(i)->text(QAccessible::Name));
+    QVERIFY2(read.contains(QStringLiteral("\"Второй\" - 2003 → \"Ёлка\" → Зелёная ёлка")),
+             qPrintable(read.join(QLatin1Char('\n'))));
+
+    // The count is told once the typing pauses: one message for a word, not one a letter.
+    Announcer *announcer = Announcer::of(&window);
+    ShowCounter shown;
+    announcer->installEventFilter(&shown);
+    for (const char *typed : {"д", "до", "дор", "доро"})
+        field->setText(QString::fromUtf8(typed));
+    QTRY_COMPARE(shown.count, 1);
+    QCOMPARE(announcer->message(), window.message());
+    QVERIFY(window.message().startsWith(QStringLiteral("Найдено строк: ")));
+    QCOMPARE(QApplication::focusWidget(), field);
+    // When the list empties, that is told too.
+    field->setText(QStringLiteral("берёза"));
+    QTRY_COMPARE(shown.count, 2);
+    QCOMPARE(announcer->message(), QStringLiteral("Ничего не найдено. Не прочитано текстов: 2."));
+
+    // Into the list before the pause: what the list says then is not cut short by the count.
+    field->setText(QStringLiteral("дорог"));
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::qWait(1000);
+    QCOMPARE(shown.count, 2);
+
+    // A hit that opened is told by its song and album, once it has opened.
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(shown.count, 3);
+    QCOMPARE(announcer->message(), QStringLiteral("Открыто: \"Ёлка\", альбом \"Второй\" - 2003."));
+
+    // A window closed before the pause says nothing more.
+    field->setText(QStringLiteral("ёлка"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    QTest::qWait(1000);
+    QCOMPARE(shown.count, 3);
+    QVERIFY(announcer->message().startsWith(QStringLiteral("Открыто")));
+}
+
+void TestSearch::typedWhileTheTextsAreRead()
+{
+    ScratchCwd cwd;
+    writeScratchTexts(cwd);
+    // One long text makes the reading take a while.
+    QStringList many;
+    for (int i = 0; i < 100000; ++i)
+        many.append(QStringLiteral("Строка %1 длинного текста").arg(i));
+    cwd.write(QStringLiteral("data/text/2001first/2.rtf"), rtf(many));
+    SearchWindow window(
+        scratchAlbums(), [](const FoundPlace &) {}, nullptr);
+    window.start();
+    window.queryField()->setText(QStringLiteral("ёлка"));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QListView *list = window.resultList();
+    list->setFocus();
+    QVERIFY(!window.index().isReady());
+    QCOMPARE(window.message(), QStringLiteral("Тексты читаются…"));
+    Announcer *announcer = Announcer::of(&window);
+    QVERIFY(announcer->message().isEmpty());
+
+    // Once read, the answer is told at once; the list, which has the focus, is on its first hit.
+    QTRY_VERIFY_WITH_TIMEOUT(window.index().isReady(), 20000);
+    QCOMPARE(window.message(), QStringLiteral("Найдено строк: 2. Не прочитано текстов: 1."));
+    QCOMPARE(announcer->message(), window.message());
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->currentIndex().row(), 0);
 }
 
 BRUMVEL_TEST_MAIN(TestSearch)
