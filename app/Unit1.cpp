@@ -2,7 +2,10 @@
 
 #include "about/about.h"
 #include "catalogue/tsongcatalogue.h"
+#include "platform/desktopnotification.h"
+#include "platform/tapplication.h"
 #include "platform/tform.h"
+#include "platform/tprinter.h"
 #include "platform/trichedit.h"
 #include "platform/tstatusbar.h"
 #include "search/searchwindow.h"
@@ -170,6 +173,23 @@ void TForm1::N2Click()
 void TForm1::N83Click()
 {
     print(*RE, QString());
+    // Handed over: said on the desktop, where it has a notification service; the status bar
+    // keeps its text.
+    DesktopNotification printed;
+    printed.appName = Application()->title();
+    printed.icon = printed.desktopEntry = QGuiApplication::desktopFileName();
+    printed.summary = QStringLiteral("Отправлено на печать");
+    QStringList body;
+    const QList<TAlbumEntry> &albums = TSongCatalogue::instance().albums();
+    if (isIn(albums, m_shown)) {
+        const TAlbumEntry &album = albums[m_shown.album];
+        body.append(QStringLiteral("%1 — %2").arg(album.entries[m_shown.entry].caption.trimmed(),
+                                                  album.caption.trimmed()));
+    }
+    if (!Printer().printerName().isEmpty())
+        body.append(QStringLiteral("Принтер: %1").arg(Printer().printerName()));
+    printed.body = body.join(QLatin1Char('\n'));
+    showDesktopNotification(printed);
 }
 
 void TForm1::N9Click()

@@ -6,6 +6,8 @@
 #include "catalogue/tsongcatalogue.h"
 #include "platform/tprinter.h"
 #include "platform/trichedit.h"
+#include "platform/tstatusbar.h"
+#include "support/notificationservice.h"
 #include "support/testsupport.h"
 #include "viewer/textprint.h"
 
@@ -243,6 +245,8 @@ private:
     void loadSong();
 
     TForm1 *m_form = nullptr;
+    // The desktop's bus, with its notification service, is the test's own.
+    std::unique_ptr<PrivateSessionBus> m_bus;
 };
 
 void TestPrintSpooler::initTestCase()
@@ -252,6 +256,11 @@ void TestPrintSpooler::initTestCase()
              "the tests' scheduler is not running");
     // The texts are read relative to the working directory.
     QVERIFY(QDir::setCurrent(QStringLiteral(BRUMVEL_SOURCE_DIR)));
+    m_bus = std::make_unique<PrivateSessionBus>();
+    QVERIFY2(!m_bus->address().isEmpty(), "no dbus-daemon (scripts/deps.sh test installs it)");
+    QVERIFY(m_bus->startService());
+    // Before anything connects to the session bus: the program's connection is to this one.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
 }
 
 void TestPrintSpooler::init()
@@ -292,12 +301,16 @@ void TestPrintSpooler::noDefaultPrinter()
                      QStringLiteral("-P"), kPpd}));
     loadSong();
     const QString text = m_form->RE->toPlainText();
+    const qsizetype notified = m_bus->service()->calls.size();
 
     const SeenBox box = printByMenu();
     QVERIFY(box.shown);
     QCOMPARE(box.text, QStringLiteral("There is no default printer currently selected."));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QVERIFY(jobs().isEmpty());
+    // Nothing was handed over, and nothing says it was.
+    QTest::qWait(100);
+    QCOMPARE(m_bus->service()->calls.size(), notified);
     QCOMPARE(m_form->RE->toPlainText(), text);
     QVERIFY(!Printer().printing());
 
@@ -315,6 +328,8 @@ void TestPrintSpooler::songPrintsAsOneJob()
     QVERIFY(text.contains(QRegularExpression(QStringLiteral("[А-Яа-яЁё]{3}"))));
     QFile::remove(printedPdf());
     const QList<Job> before = jobs();
+    const QString status = m_form->StatusBar1->simpleText();
+    const qsizetype notified = m_bus->service()->calls.size();
 
     const SeenBox box = printByMenu();
     QVERIFY2(!box.shown, qPrintable(box.text));
@@ -328,6 +343,15 @@ void TestPrintSpooler::songPrintsAsOneJob()
     QCOMPARE(pages.size(), 1);
     QCOMPARE(allWords(pages), wordsOf(text));
     QCOMPARE(m_form->RE->document()->toPlainText(), text);
+
+    // Handed over: the desktop is told which song went to which printer; the status bar is not.
+    QTRY_COMPARE(m_bus->service()->calls.size(), notified + 1);
+    const QVariantList said = m_bus->service()->calls.last();
+    QCOMPARE(said[0].toString(), Application()->title());
+    QCOMPARE(said[3].toString(), QStringLiteral("Отправлено на печать"));
+    QCOMPARE(said[4].toString(), QStringLiteral("\"Серый кот\" — \"Брумвель\" - 1989\n"
+                                                "Принтер: songbook-pdf"));
+    QCOMPARE(m_form->StatusBar1->simpleText(), status);
 }
 
 void TestPrintSpooler::jobCarriesItsTitle_data()
