@@ -120,6 +120,9 @@ constexpr float kQuietShare = 0.35f;
 // The mark behind a match, in a row not selected: this much of the highlight over the row, which
 // shows on light and dark rows alike.
 constexpr float kMarkShare = 0.5f;
+// What each colour aims at against what is behind it: above the least a text needs (4.5:1), so
+// that the antialiased strokes of small letters reach that too.
+constexpr qreal kAimedRatio = Contrast::kMinRatio + 0.5;
 // Palettes whose colours are kept; a row is drawn with a few (selected or not, window active or
 // not), and a change of style or palette brings new ones.
 constexpr qsizetype kKeptColours = 16;
@@ -166,18 +169,19 @@ SearchResultDelegate::colours(const QStyleOptionViewItem &option) const
     if (selected) {
         c.text = palette.color(group, QPalette::HighlightedText);
         // The selection's own shade, as near the style's as lets its text read.
-        c.highlight = Contrast::readable(palette.color(group, QPalette::Highlight), c.text);
+        c.highlight =
+            Contrast::readable(palette.color(group, QPalette::Highlight), c.text, kAimedRatio);
         behind = c.highlight;
         c.match = c.text;
     } else {
         behind = option.backgroundBrush.style() != Qt::NoBrush
                      ? option.backgroundBrush.color()
                      : palette.color(group, QPalette::Base);
-        c.text = Contrast::readable(palette.color(group, QPalette::Text), behind);
+        c.text = Contrast::readable(palette.color(group, QPalette::Text), behind, kAimedRatio);
         c.mark = mixed(behind, palette.color(group, QPalette::Highlight), kMarkShare);
-        c.match = Contrast::readable(c.text, c.mark);
+        c.match = Contrast::readable(c.text, c.mark, kAimedRatio);
     }
-    c.quiet = Contrast::readable(mixed(c.text, behind, kQuietShare), behind);
+    c.quiet = Contrast::readable(mixed(c.text, behind, kQuietShare), behind, kAimedRatio);
     return *m_colours.insert(key, c);
 }
 
