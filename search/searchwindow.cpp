@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QSplitter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -83,7 +84,14 @@ SearchWindow::SearchWindow(const QList<TAlbumEntry> &albums, Opener open, QWidge
     top->addWidget(m_query, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(m_list, 1);
+    // In a pane of its own that a screen reader does not look into unasked: at each key typed in
+    // a dialog, Orca walks the dialog for its labels, row after row of a list too (1.8 s a key
+    // over 3,000 hits, and the echo of the next letters waits), but never into a split pane.
+    auto *pane = new QSplitter(Qt::Vertical, this);
+    pane->setObjectName(QStringLiteral("hits"));
+    pane->setChildrenCollapsible(false);
+    pane->addWidget(m_list);
+    layout->addWidget(pane, 1);
     layout->addWidget(m_message);
 
     m_query->installEventFilter(this);

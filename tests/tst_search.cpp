@@ -473,6 +473,10 @@ void TestSearch::screenReaderHearsTheSearch()
                && c->text(QAccessible::Name) == QStringLiteral("Очистить");
     }));
 
+    // A screen reader looks for a dialog's labels at each key typed, walking a list row after
+    // row, but not inside a split pane: there the list is.
+    QCOMPARE(QAccessible::queryAccessibleInterface(list)->parent()->role(), QAccessible::Splitter);
+
     // The list reads each hit whole, and says what the search found when it gains the focus.
     QCOMPARE(list->accessibleDescription(), window.message());
     QAccessibleInterface *listAccess = QAccessible::queryAccessibleInterface(list);

@@ -13,6 +13,10 @@ import desktop  # noqa: E402
 from desktop import ABOUT, CAPTION, PANE_NAME, wait_for  # noqa: E402
 
 SONG = "data/text/1989brumvel/3.rtf"
+SEARCH = "Поиск по всем песням"
+# Words to search every song for: one with hits, one with none (no Russian word has "щъ").
+FOUND = "ночь"
+NOT_FOUND = "щъ"
 STATUS = "Поситите наш сайт в Интернет: http:\\\\songbook.brumvel.example.org"
 # Orca is slow to start, and a loaded machine slows it more.
 ORCA_TIMEOUT = 30
@@ -224,11 +228,53 @@ class ScreenReader(desktop.SongbookCase):
         self.press("Return")
         self.wait_about_closed()
 
+        self.assertHeardInOrcasLog()
+
+    def assertHeardInOrcasLog(self):
         # Orca's own record. Not by ending Orca first: a signal waits in its main loop until
         # the next event comes, and on an idle desktop none may.
         spoken = orca_spoke(orca.log)
         self.assertTrue(heard(spoken, self.expected),
                         f"Orca's log lacks some of {self.expected!r}; it has {spoken!r}")
+
+    def type_word(self, field, word):
+        """Types with real keys, each letter echoed by Orca, then heard: nothing else between."""
+        orca.set_mark()
+        session.xdotool("type", "--delay", "150", word)
+        wait_for(lambda: desktop.text_of(field) == word, f"{word!r} in the field")
+        return self.hear([re.compile(f"^{re.escape(letter)}$") for letter in word],
+                         f"each letter of {word!r}")
+
+    def test_searching_every_song(self):
+        self.hear([f"{CAPTION} frame"], "the window's title on start", ORCA_TIMEOUT)
+        self.press("ctrl+shift+f", then=[f"{SEARCH} dialog", "Найти: text"])
+        dialog = self.app.find(role="dialog", name=SEARCH, showing=True)
+        field = self.app.wait_focused("Что искать во всех песнях", "text")
+        hits = self.app.find(role="list", name="Найденные строки", root=dialog)
+
+        # While typing: the letters, then the count once the typing pauses. The list, which does
+        # not have the focus, is not read.
+        self.type_word(field, FOUND)
+        count = self.app.find(role="label", root=dialog,
+                              predicate=lambda n: n.name.startswith("Найдено строк: ")).name
+        spoken = self.hear([f"notification {count}"], "the count, told")
+        self.assertFalse([u for u in spoken if "Найденные строки" in u or "List with" in u],
+                         f"the list was read while typing: {spoken!r}")
+
+        # Down: into the list, and the hit the focus lands on is read.
+        album, song, line = hits.getChildAtIndex(0).name.split(" → ", 2)
+        self.press("Down", then=["Найденные строки", words(line)])
+
+        # Enter: the song opens behind, and that is told.
+        self.press("Return", then=[f"notification Открыто: {song}, альбом {album}."])
+        wait_for(lambda: self.pane_text(), "the song in the pane")
+
+        # Back in the field, a word nothing has: told too.
+        self.press("shift+Tab", then=["Найти: text"])
+        session.key("ctrl+a")
+        self.type_word(field, NOT_FOUND)
+        self.hear(["notification Ничего не найдено."], "nothing found, told")
+        self.assertHeardInOrcasLog()
 
 
 if __name__ == "__main__":
