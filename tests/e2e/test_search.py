@@ -18,10 +18,11 @@ WORD = "ночь"
 MIN_CONTRAST = 4.5
 # Antialiasing and rounding between the screen's 8 bits and the colours' aim.
 CONTRAST_SLACK = 0.2
-# A row is read in slices this wide; a slice with fewer pixels of ink holds no text, only the
-# edge of a letter or the mark behind a match.
+# A row is read in slices this wide. A slice whose ink is lower than this share of the row holds
+# no letter, only dots (an ellipsis, a full stop) or a dash, whose few pixels antialiasing never
+# fills: it is not measured.
 SLICE = 24
-MIN_INK_PIXELS = 8
+MIN_INK_HEIGHT = 0.4
 INK_CONTRAST = 1.5
 # Left out at either end of a row: its frame, and what the style leaves unfilled.
 EDGE = 4
@@ -54,16 +55,17 @@ def read_row(image):
     for x0 in range(0, width, SLICE):
         piece = band.crop((x0, 0, min(x0 + SLICE, width), band.size[1]))
         background = most_common(piece)
-        inked = [(n, c) for n, c in piece.getcolors(maxcolors=1 << 20)
-                 if contrast(c, background) >= INK_CONTRAST]
-        if sum(n for n, _ in inked) < MIN_INK_PIXELS:
+        ink = [(x, y, contrast(piece.getpixel((x, y)), background))
+               for x in range(piece.size[0]) for y in range(piece.size[1])]
+        ink = [(x, y, c) for x, y, c in ink if c >= INK_CONTRAST]
+        if not ink:
             continue
-        strongest = max(contrast(c, background) for _, c in inked)
+        left = x0 + min(x for x, _, _ in ink) if left is None else left
+        right = x0 + max(x for x, _, _ in ink)
+        if len({y for _, y, _ in ink}) < MIN_INK_HEIGHT * piece.size[1]:
+            continue
+        strongest = max(c for _, _, c in ink)
         weakest = min(weakest, (strongest, f"x={x0} on {background}"))
-        columns = [x for x in range(piece.size[0]) for y in range(piece.size[1])
-                   if contrast(piece.getpixel((x, y)), background) >= INK_CONTRAST]
-        left = x0 + min(columns) if left is None else left
-        right = x0 + max(columns)
     return weakest, (right - left + 1) if left is not None else 0
 
 
