@@ -198,38 +198,47 @@ QList<SearchResultDelegate::Piece> SearchResultDelegate::layOut(const QStyleOpti
 
     QList<Piece> pieces;
     int x = area.left();
-    auto add = [&](const QString &text, const QFont &font, const QColor &ink,
+    // Each text is measured once: laying out a text to know its width is most of the cost of a
+    // row, and a key press draws every row in sight anew.
+    auto add = [&](const QString &text, int width, const QFont &font, const QColor &ink,
                    const QColor &background = QColor()) {
-        const int width = QFontMetrics(font).horizontalAdvance(text);
         pieces.append({QRect(x, area.top(), width, area.height()), text, font, ink, background});
         x += width;
     };
-    auto elided = [](const QString &text, const QFont &font, int width,
-                     Qt::TextElideMode mode = Qt::ElideRight) {
-        // Measured as it is placed: Qt's eliding, in fractions of a pixel, would cut a text that
-        // its whole-pixel width says fits.
+    // The text, cut to room unless its width says it fits. Qt's eliding, in fractions of a pixel,
+    // would cut a text that its whole-pixel width says fits.
+    auto addFitted = [&](const QString &text, int width, int room, const QFont &font,
+                         const QColor &ink, const QColor &background = QColor(),
+                         Qt::TextElideMode mode = Qt::ElideRight) {
+        if (width <= room) {
+            add(text, width, font, ink, background);
+            return;
+        }
         const QFontMetrics metrics(font);
-        return metrics.horizontalAdvance(text) <= width
-                   ? text
-                   : metrics.elidedText(text, mode, std::max(width, 0));
+        const QString cut = metrics.elidedText(text, mode, std::max(room, 0));
+        add(cut, metrics.horizontalAdvance(cut), font, ink, background);
     };
 
     const QFont &plain = option.font;
+    const QFontMetrics metrics(plain);
     if (index.data(SearchResults::ProblemRole).toBool()) {
         QFont italic = plain;
         italic.setItalic(true);
-        add(elided(index.data(Qt::DisplayRole).toString(), italic, area.width()), italic, c.quiet);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        addFitted(text, QFontMetrics(italic).horizontalAdvance(text), area.width(), italic,
+                  c.quiet);
         return pieces;
     }
 
     // The place: each name cut at its end when both do not fit, the shorter one whole if it can.
-    const QFontMetrics metrics(plain);
     const QString album = index.data(SearchResults::AlbumRole).toString();
     const QString song = index.data(SearchResults::SongRole).toString();
-    const int arrows = 2 * metrics.horizontalAdvance(kArrow);
-    const int names = area.width() * kPlacePercent / 100 - arrows;
-    int albumRoom = metrics.horizontalAdvance(album);
-    int songRoom = metrics.horizontalAdvance(song);
+    const int arrow = metrics.horizontalAdvance(kArrow);
+    const int names = area.width() * kPlacePercent / 100 - 2 * arrow;
+    const int albumWidth = metrics.horizontalAdvance(album);
+    const int songWidth = metrics.horizontalAdvance(song);
+    int albumRoom = albumWidth;
+    int songRoom = songWidth;
     if (albumRoom + songRoom > names) {
         const int half = names / 2;
         if (albumRoom <= half)
@@ -239,10 +248,10 @@ QList<SearchResultDelegate::Piece> SearchResultDelegate::layOut(const QStyleOpti
         else
             albumRoom = songRoom = half;
     }
-    add(elided(album, plain, albumRoom), plain, c.quiet);
-    add(kArrow, plain, c.quiet);
-    add(elided(song, plain, songRoom), plain, c.quiet);
-    add(kArrow, plain, c.quiet);
+    addFitted(album, albumWidth, albumRoom, plain, c.quiet);
+    add(kArrow, arrow, plain, c.quiet);
+    addFitted(song, songWidth, songRoom, plain, c.quiet);
+    add(kArrow, arrow, plain, c.quiet);
 
     // The line: whole if it fits; else cut at its end; else cut before the match too, so that
     // the match stays in sight.
@@ -263,20 +272,27 @@ QList<SearchResultDelegate::Piece> SearchResultDelegate::layOut(const QStyleOpti
     const int room = area.right() + 1 - x;
     const int beforeWidth = metrics.horizontalAdvance(before);
     const int matchWidth = boldMetrics.horizontalAdvance(match);
-    const int ellipsis = metrics.horizontalAdvance(QChar(0x2026));
     if (beforeWidth + matchWidth <= room) {
-        add(before, plain, c.text);
-        add(match, bold, c.match, c.mark);
-        add(elided(after, plain, room - beforeWidth - matchWidth), plain, c.text);
+        add(before, beforeWidth, plain, c.text);
+        add(match, matchWidth, bold, c.match, c.mark);
+        addFitted(after, metrics.horizontalAdvance(after), room - beforeWidth - matchWidth, plain,
+                  c.text);
     } else {
-        const QString shownMatch = elided(match, bold, room - 2 * ellipsis);
-        const int beforeRoom =
-            room - boldMetrics.horizontalAdvance(shownMatch) - (after.isEmpty() ? 0 : ellipsis);
-        add(elided(before, plain, beforeRoom, Qt::ElideLeft), plain, c.text);
-        add(shownMatch, bold, c.match, c.mark);
-        if (!after.isEmpty())
-            add(elided(after, plain, x + ellipsis <= area.right() + 1 ? ellipsis : 0), plain,
-                c.text);
+        const int ellipsis = metrics.horizontalAdvance(QChar(0x2026));
+        QString shownMatch = match;
+        int shownMatchWidth = matchWidth;
+        if (matchWidth > room - 2 * ellipsis) {
+            shownMatch =
+                boldMetrics.elidedText(match, Qt::ElideRight, std::max(room - 2 * ellipsis, 0));
+            shownMatchWidth = boldMetrics.horizontalAdvance(shownMatch);
+        }
+        const int beforeRoom = room - shownMatchWidth - (after.isEmpty() ? 0 : ellipsis);
+        addFitted(before, beforeWidth, beforeRoom, plain, c.text, QColor(), Qt::ElideLeft);
+        add(shownMatch, shownMatchWidth, bold, c.match, c.mark);
+        if (!after.isEmpty()) {
+            const int afterRoom = x + ellipsis <= area.right() + 1 ? ellipsis : 0;
+            addFitted(after, metrics.horizontalAdvance(after), afterRoom, plain, c.text);
+        }
     }
     return pieces;
 }
