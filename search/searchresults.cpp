@@ -230,28 +230,35 @@ QList<SearchResultDelegate::Piece> SearchResultDelegate::layOut(const QStyleOpti
         return pieces;
     }
 
-    // The place: each name cut at its end when both do not fit, the shorter one whole if it can.
+    // The place, in one run when it fits; else each name cut at its end, the shorter one whole
+    // if it can.
     const QString album = index.data(SearchResults::AlbumRole).toString();
     const QString song = index.data(SearchResults::SongRole).toString();
-    const int arrow = metrics.horizontalAdvance(kArrow);
-    const int names = area.width() * kPlacePercent / 100 - 2 * arrow;
-    const int albumWidth = metrics.horizontalAdvance(album);
-    const int songWidth = metrics.horizontalAdvance(song);
-    int albumRoom = albumWidth;
-    int songRoom = songWidth;
-    if (albumRoom + songRoom > names) {
-        const int half = names / 2;
-        if (albumRoom <= half)
-            songRoom = names - albumRoom;
-        else if (songRoom <= half)
-            albumRoom = names - songRoom;
-        else
-            albumRoom = songRoom = half;
+    const QString place = album + kArrow + song + kArrow;
+    const int placeRoom = area.width() * kPlacePercent / 100;
+    if (const int placeWidth = metrics.horizontalAdvance(place); placeWidth <= placeRoom) {
+        add(place, placeWidth, plain, c.quiet);
+    } else {
+        const int arrow = metrics.horizontalAdvance(kArrow);
+        const int names = placeRoom - 2 * arrow;
+        const int albumWidth = metrics.horizontalAdvance(album);
+        const int songWidth = metrics.horizontalAdvance(song);
+        int albumRoom = albumWidth;
+        int songRoom = songWidth;
+        if (albumRoom + songRoom > names) {
+            const int half = names / 2;
+            if (albumRoom <= half)
+                songRoom = names - albumRoom;
+            else if (songRoom <= half)
+                albumRoom = names - songRoom;
+            else
+                albumRoom = songRoom = half;
+        }
+        addFitted(album, albumWidth, albumRoom, plain, c.quiet);
+        add(kArrow, arrow, plain, c.quiet);
+        addFitted(song, songWidth, songRoom, plain, c.quiet);
+        add(kArrow, arrow, plain, c.quiet);
     }
-    addFitted(album, albumWidth, albumRoom, plain, c.quiet);
-    add(kArrow, arrow, plain, c.quiet);
-    addFitted(song, songWidth, songRoom, plain, c.quiet);
-    add(kArrow, arrow, plain, c.quiet);
 
     // The line: whole if it fits; else cut at its end; else cut before the match too, so that
     // the match stays in sight.
