@@ -23,8 +23,6 @@ QString markupEscaped(QString text)
 
 void showDesktopNotification(const DesktopNotification &notification, const QDBusConnection &bus)
 {
-    if (!bus.isConnected())
-        return;
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     QVariantMap hints;
@@ -35,6 +33,6 @@ void showDesktopNotification(const DesktopNotification &notification, const QDBu
          << QStringList() // no actions
          << hints << kServersTimeout;
     // Sent, not called: no answer is asked for, so none is awaited, and an error (no service)
-    // has nowhere to go.
+    // has nowhere to go. Without a bus nothing is sent.
     bus.send(call);
 }
