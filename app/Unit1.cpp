@@ -109,6 +109,9 @@ SearchWindow &TForm1::searchWindow()
                 showPlace(*RE, at);
             },
             this);
+        // F3 repeats the last word searched, in either window.
+        connect(m_search, &SearchWindow::searched, this,
+                [this](const QString &query) { findWindow().setText(query); });
     }
     return *m_search;
 }

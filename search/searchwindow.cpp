@@ -148,6 +148,8 @@ void SearchWindow::searchAgain()
             message += QStringLiteral(" Не прочитано текстов: %1.").arg(unread);
         if (hits > 0)
             markFirstHit();
+        if (!m_query->text().trimmed().isEmpty())
+            Q_EMIT searched(m_query->text());
     }
     m_message->setText(message);
     // Heard when the list gains the focus.

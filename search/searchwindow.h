@@ -52,6 +52,10 @@ public:
     // Opens the hit in the given row of the list (the current one when -1).
     void openRow(int row = -1);
 
+Q_SIGNALS:
+    // A search over every text ran for query (as typed, never blank): find's F3 repeats it.
+    void searched(const QString &query);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
