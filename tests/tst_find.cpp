@@ -1,9 +1,15 @@
 // Finding in the song: how text matches, the find window, and its keys on the main window.
 #include "app/Unit1.h"
+#include "platform/announcer.h"
+#include "platform/contrast.h"
 #include "platform/panetext.h"
 #include "platform/trichedit.h"
+#include "platform/tstatusbar.h"
+#include "search/searchwindow.h"
 #include "support/testsupport.h"
+#include "viewer/findmarks.h"
 #include "viewer/findwindow.h"
+#include "viewer/panenotice.h"
 #include "viewer/textfind.h"
 
 #include <QAccessible>
@@ -12,7 +18,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -86,14 +95,29 @@ private Q_SLOTS:
     void matching();
     void everyHitIsFound_data();
     void everyHitIsFound();
+    void allHits_data();
+    void allHits();
+    void lineAround_data();
+    void lineAround();
     void aHitAcrossTheJoinOfPieces();
     void selectionPrefillsTheWindow_data();
     void selectionPrefillsTheWindow();
     void nextPreviousAndWrap();
     void notFoundIsSaidInTheWindow();
     void hitIsShownWhileTheWindowHasTheFocus();
+    void countAndWhatIsHeard();
+    void everyHitIsMarkedWhileOpen();
+    void manyHitsMarkOnlyWhatIsInView();
+    void looksAreReadable_data();
+    void looksAreReadable();
+    void placedOffHit_data();
+    void placedOffHit();
+    void windowKeepsOffTheHit();
     void windowKeysAndNames();
+    void tabReachesTheCheckedDirection();
     void mainWindowKeys();
+    void closedWindowSaysSoOverThePane();
+    void lastWordOfEitherWindow();
 };
 
 void TestFind::cleanup()
@@ -245,6 +269,90 @@ void TestFind::everyHitIsFound()
     plainWindow.setText(needle);
     QVERIFY(plainWindow.findNext());
     QCOMPARE(selected(*plainPane), found);
+}
+
+void TestFind::allHits_data()
+{
+    QTest::addColumn<QString>("text"); // shown as plain text: each line a paragraph
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("wholeWords");
+    QTest::addColumn<QList<int>>("expected");
+    const QString song = QStringLiteral("Ель и ельник\nу ЕЛИ ель\nёлка");
+    QTest::newRow("any case, across lines")
+        << song << "ель" << false << false << QList<int>{0, 6, 19};
+    QTest::newRow("whole words") << song << "ель" << false << true << QList<int>{0, 19};
+    QTest::newRow("match case") << song << "ель" << true << false << QList<int>{6, 19};
+    QTest::newRow("е finds ё") << song << "елка" << false << false << QList<int>{23};
+    QTest::newRow("none") << song << "сосна" << false << false << QList<int>{};
+    // As F3 steps from the end of each hit: overlapping ones are not counted twice.
+    QTest::newRow("overlapping") << QStringLiteral("аааа\nаа") << "аа" << false << false
+                                 << QList<int>{0, 2, 5};
+    QTest::newRow("one letter, last character")
+        << QStringLiteral("ба\nа") << "а" << false << false << QList<int>{1, 3};
+    QTest::newRow("empty needle") << song << "" << false << false << QList<int>{};
+}
+
+// Every hit, in order: what "3 из 7" counts, and the same hits that F3 steps through.
+void TestFind::allHits()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, needle);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, wholeWords);
+    QFETCH(QList<int>, expected);
+    auto pane = paneWith(text.toUtf8(), StreamFormat::PlainText);
+    QVERIFY(pane);
+    const PaneText &paneText = pane->paneText();
+    const FindOptions how{matchCase, wholeWords};
+    const std::vector<int> hits = findAllInDocument(paneText, needle, how);
+    QCOMPARE(QList<int>(hits.begin(), hits.end()), expected);
+    QList<int> stepped;
+    for (QTextCursor hit = findInDocument(paneText, needle, 0, how, false);
+         !hit.isNull() && stepped.size() <= expected.size();
+         hit = findInDocument(paneText, needle, hit.selectionEnd(), how, false))
+        stepped.append(paneText.toText(hit.selectionStart()));
+    QCOMPARE(stepped, expected);
+}
+
+void TestFind::lineAround_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("longest");
+    QTest::addColumn<QString>("expected");
+    const QString lines = QStringLiteral("первая строка\nвторая строка\nтретья");
+    QTest::newRow("first line") << lines << 0 << 6 << 80 << "первая строка";
+    QTest::newRow("a middle line") << lines << 21 << 6 << 80 << "вторая строка";
+    QTest::newRow("last line, no line end") << lines << 28 << 6 << 80 << "третья";
+    QTest::newRow("a hit at a line's end") << lines << 7 << 6 << 80 << "первая строка";
+    QTest::newRow("a short line as it is, blanks too")
+        << QStringLiteral("  два  ") << 2 << 3 << 80 << "  два  ";
+    const QString longLine = QStringLiteral("один два три четыре пять шесть семь восемь девять "
+                                            "десять одиннадцать двенадцать");
+    QTest::newRow("long: cut at blanks on both sides")
+        << longLine << int(longLine.indexOf(u"шесть")) << 5 << 20 << "…пять шесть семь…";
+    QTest::newRow("long: a hit at its start is not cut before")
+        << longLine << 0 << 4 << 20 << "один два три четыре…";
+    QTest::newRow("long: a hit at its end is not cut after")
+        << longLine << int(longLine.indexOf(u"двенадцать")) << 10 << 20 << "…двенадцать";
+    QTest::newRow("a hit longer than the longest stays whole")
+        << longLine << 5 << 19 << 10 << "…два три четыре пять…";
+}
+
+void TestFind::lineAround()
+{
+    QFETCH(QString, text);
+    QFETCH(int, at);
+    QFETCH(int, length);
+    QFETCH(int, longest);
+    QFETCH(QString, expected);
+    const QString line = ::lineAround(text, at, length, longest);
+    QCOMPARE(line, expected);
+    // Never more than the longest, and its ellipses, unless the hit itself is longer.
+    QVERIFY(line.size() <= std::max(longest, length) + 2);
+    QVERIFY(line.contains(QStringView(text).mid(at, length)));
 }
 
 namespace {
@@ -403,7 +511,9 @@ void TestFind::notFoundIsSaidInTheWindow()
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("message"))->text(), window.message());
     QVERIFY(window.findChild<QLabel *>(QStringLiteral("message"))->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    QCOMPARE(pane->textCursor(), before);
+    // Nothing is left selected that could pass for a hit; the next search goes on from there.
+    QVERIFY(!pane->textCursor().hasSelection());
+    QCOMPARE(pane->textCursor().position(), before.selectionStart());
     // With match case, ё and е no longer stand for each other.
     window.setText(QStringLiteral("елка"));
     window.setOptions({true, false});
@@ -453,6 +563,247 @@ void TestFind::hitIsShownWhileTheWindowHasTheFocus()
     QCOMPARE(pane->extraSelections().size(), 0);
 }
 
+namespace {
+// Extra selections of the pane in a look.
+QStringList marked(const TRichEdit &pane, const QTextCharFormat &look)
+{
+    QStringList out;
+    for (const QTextEdit::ExtraSelection &mark : pane.extraSelections())
+        if (mark.format.background() == look.background())
+            out.append(mark.cursor.selectedText());
+    return out;
+}
+} // namespace
+
+// "3 из 7" in the window, and what a screen reader hears with it: the line of the hit, the wrap,
+// and that nothing was found.
+void TestFind::countAndWhatIsHeard()
+{
+    auto pane = paneWith(kSong);
+    QVERIFY(pane);
+    FindWindow window(*pane, nullptr);
+    window.show();
+    Announcer *heard = Announcer::of(&window);
+    window.setText(QStringLiteral("ель"));
+    QVERIFY(window.findNext());
+    QCOMPARE(window.count(), QStringLiteral("1 из 3"));
+    QCOMPARE(heard->message(), QStringLiteral("1 из 3: Ель и сосна"));
+    QVERIFY(window.findNext());
+    QCOMPARE(heard->message(), QStringLiteral("2 из 3: Ельник ЕЛЬ"));
+    QVERIFY(window.findNext());
+    QCOMPARE(window.count(), QStringLiteral("3 из 3"));
+    QVERIFY(window.findNext());
+    QCOMPARE(window.count(), QStringLiteral("1 из 3"));
+    QCOMPARE(heard->message(),
+             QStringLiteral("Поиск продолжен с начала текста. 1 из 3: Ель и сосна"));
+    window.findAgain(true);
+    QCOMPARE(heard->message(),
+             QStringLiteral("Поиск продолжен с конца текста. 3 из 3: Ельник ЕЛЬ"));
+    // Another option, another count.
+    window.setOptions({false, true});
+    QCOMPARE(window.count(), QString());
+    window.findAgain(false);
+    QCOMPARE(window.count(), QStringLiteral("1 из 2"));
+
+    // Not found: said and heard, no count, no selection.
+    window.setText(QStringLiteral("берёза"));
+    QVERIFY(!window.findNext());
+    QCOMPARE(heard->message(), QStringLiteral("Текст \"берёза\" не найден."));
+    QCOMPARE(window.count(), QString());
+    QVERIFY(!pane->textCursor().hasSelection());
+    // Nothing of it over the pane: the window says it.
+    QVERIFY(!PaneNotice::of(*pane) || !PaneNotice::of(*pane)->isVisible());
+}
+
+void TestFind::everyHitIsMarkedWhileOpen()
+{
+    auto pane = paneWith(kSong);
+    QVERIFY(pane);
+    pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    const QTextCharFormat hitLook = FindMarks::hitLook(pane->palette());
+    const QTextCharFormat currentLook = FindMarks::currentLook(pane->palette());
+    FindWindow window(*pane, nullptr);
+    window.start();
+    window.setText(QStringLiteral("ель"));
+    QVERIFY(window.findNext());
+    // The other two in the tint, the current one as a selection.
+    QCOMPARE(marked(*pane, hitLook), QStringList({QStringLiteral("Ель"), QStringLiteral("ЕЛЬ")}));
+    QCOMPARE(marked(*pane, currentLook), QStringList{QStringLiteral("Ель")});
+    QCOMPARE(pane->textCursor().selectionStart(), 0);
+    QVERIFY(window.findNext());
+    QCOMPARE(marked(*pane, hitLook), QStringList({QStringLiteral("Ель"), QStringLiteral("ЕЛЬ")}));
+    QVERIFY(pane->textCursor().selectionStart() > 0);
+    // Closed, only the current hit is left, as a selection.
+    window.close();
+    QCOMPARE(marked(*pane, hitLook), QStringList());
+
+    // A new text or new options take the marks away with the old hits.
+    window.start();
+    QVERIFY(window.findNext());
+    QCOMPARE(marked(*pane, hitLook).size(), 2);
+    window.setOptions({true, false});
+    QCOMPARE(marked(*pane, hitLook), QStringList());
+    QVERIFY(window.findNext());
+    // The window took the selected hit, "Ель": with the case matched, the start of Ельник is the
+    // other hit, ЕЛЬ none.
+    QCOMPARE(window.text(), QStringLiteral("Ель"));
+    QCOMPARE(window.count(), QStringLiteral("1 из 2"));
+    QCOMPARE(marked(*pane, hitLook), QStringList{QStringLiteral("Ель")});
+    window.setText(QStringLiteral("сосна"));
+    QCOMPARE(marked(*pane, hitLook), QStringList());
+    QVERIFY(window.findNext());
+    QVERIFY(pane->streamIn(QByteArrayView("{\\rtf1 another text}"), StreamFormat::RichText));
+    QCOMPARE(marked(*pane, hitLook), QStringList());
+    window.close();
+}
+
+// A letter found all over a long text: the hits in view are all marked, and only as many as a
+// redraw can bear; after a scroll, those then in view.
+void TestFind::manyHitsMarkOnlyWhatIsInView()
+{
+    QByteArray lines;
+    for (int i = 0; i < 4000; ++i)
+        lines += "а ба ва га да " + QByteArray::number(i) + "\n";
+    auto pane = paneWith(lines, StreamFormat::PlainText);
+    QVERIFY(pane);
+    pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    FindWindow window(*pane, nullptr);
+    window.start();
+    window.setText(QStringLiteral("а"));
+    QVERIFY(window.findNext());
+    QCOMPARE(window.count(), QStringLiteral("1 из 20000"));
+    const QTextCharFormat look = FindMarks::hitLook(pane->palette());
+    const PaneText &text = pane->paneText();
+    const auto check = [&] {
+        QSet<int> marks;
+        for (const QTextEdit::ExtraSelection &mark : pane->extraSelections())
+            if (mark.format.background() == look.background())
+                marks.insert(text.toText(mark.cursor.selectionStart()));
+        QVERIFY(!marks.isEmpty());
+        QVERIFY(marks.size() < 20000 / 4);
+        const QRect view = pane->viewport()->rect();
+        const int first = text.toText(pane->cursorForPosition(view.topLeft()).position());
+        const int last = text.toText(pane->cursorForPosition(view.bottomRight()).position());
+        const int selected = text.toText(pane->textCursor().selectionStart());
+        for (int at = first; at < last; ++at) {
+            if (text.text(at, at + 1) == QStringLiteral("а") && at != selected)
+                QVERIFY2(marks.contains(at), qPrintable(QString::number(at)));
+        }
+    };
+    check();
+    if (QTest::currentTestFailed())
+        return;
+    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+    check();
+}
+
+void TestFind::looksAreReadable_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    dark.setColor(QPalette::HighlightedText, Qt::white); // 2.4:1 on that blue
+    QTest::newRow("dark, a light selection") << dark;
+    QPalette dim = dark;
+    dim.setColor(QPalette::Highlight, QColor(0x1c, 0x3a, 0x5a));
+    dim.setColor(QPalette::HighlightedText, QColor(0x90, 0x90, 0x90));
+    QTest::newRow("dark, a dim selection") << dim;
+}
+
+// Each hit reads on its background under light and dark desktops; the tint is neither the
+// background nor the current hit's colour.
+void TestFind::looksAreReadable()
+{
+    QFETCH(QPalette, palette);
+    for (const QTextCharFormat &look :
+         {FindMarks::currentLook(palette), FindMarks::hitLook(palette)}) {
+        const QColor back = look.background().color(), fore = look.foreground().color();
+        QVERIFY2(Contrast::ratio(fore, back) >= Contrast::kMinRatio,
+                 qPrintable(fore.name() + QLatin1Char('/') + back.name()));
+    }
+    const QColor tint = FindMarks::hitLook(palette).background().color();
+    QCOMPARE(FindMarks::currentLook(palette).background().color(),
+             palette.color(QPalette::Active, QPalette::Highlight));
+    QVERIFY(tint != palette.color(QPalette::Active, QPalette::Highlight));
+    QVERIFY(tint != palette.color(QPalette::Active, QPalette::Base));
+}
+
+void TestFind::placedOffHit_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("hit");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("expected");
+    const QRect screen(0, 0, 1000, 800);
+    const QRect frame(300, 300, 400, 200);
+    QTest::newRow("apart: stays") << frame << QRect(100, 100, 50, 20) << screen << QPoint(300, 300);
+    QTest::newRow("covered near its top: below is nearer")
+        << frame << QRect(320, 320, 60, 20) << screen << QPoint(300, 351);
+    QTest::newRow("covered near its bottom: above is nearer")
+        << frame << QRect(320, 480, 60, 20) << screen << QPoint(300, 269);
+    QTest::newRow("no room above")
+        << QRect(300, 50, 400, 200) << QRect(320, 100, 60, 20) << screen << QPoint(300, 131);
+    QTest::newRow("no room below")
+        << QRect(300, 600, 400, 200) << QRect(320, 700, 60, 20) << screen << QPoint(300, 489);
+    QTest::newRow("room on neither side: the larger, on the screen")
+        << QRect(300, 0, 400, 250) << QRect(320, 60, 60, 20) << QRect(0, 0, 1000, 300)
+        << QPoint(300, 50);
+    QTest::newRow("kept on the screen sideways")
+        << QRect(800, 300, 400, 200) << QRect(820, 320, 60, 20) << screen << QPoint(600, 351);
+    QTest::newRow("a screen that does not start at 0")
+        << QRect(1300, 300, 400, 200) << QRect(1320, 480, 60, 20) << QRect(1000, 0, 1000, 800)
+        << QPoint(1300, 269);
+}
+
+void TestFind::placedOffHit()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, hit);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, expected);
+    const QRect placed = ::placedOffHit(frame, hit, screen);
+    QCOMPARE(placed.topLeft(), expected);
+    QCOMPARE(placed.size(), frame.size());
+    if (placed.height() + hit.height() < screen.height() / 2)
+        QVERIFY(!placed.intersects(hit));
+}
+
+// The window, put over where the hit comes, moves off it.
+void TestFind::windowKeepsOffTheHit()
+{
+    QByteArray lines = "The needle is on the first line\n";
+    for (int i = 0; i < 100; ++i)
+        lines += "Line " + QByteArray::number(i) + "\n";
+    auto pane = paneWith(lines, StreamFormat::PlainText);
+    QVERIFY(pane);
+    const QRect area = pane->screen()->availableGeometry();
+    pane->setGeometry(area.left() + 10, area.top() + 10, 600, 500);
+    pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    FindWindow window(*pane, nullptr);
+    window.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.move(pane->viewport()->mapToGlobal(QPoint(0, 0)));
+    const QPoint before = window.frameGeometry().topLeft();
+    window.setText(QStringLiteral("needle"));
+    QVERIFY(window.findNext());
+    const QRect hit(pane->viewport()->mapToGlobal(pane->cursorRect().topLeft()),
+                    pane->cursorRect().size());
+    QTRY_VERIFY(window.frameGeometry().topLeft() != before);
+    QVERIFY(!window.frameGeometry().intersects(hit));
+    QVERIFY(area.contains(window.frameGeometry()));
+    // Off it, the window stays where it is at the next hit.
+    const QPoint placed = window.frameGeometry().topLeft();
+    window.setText(QStringLiteral("first"));
+    QVERIFY(window.findNext());
+    QCOMPARE(window.frameGeometry().topLeft(), placed);
+}
+
 void TestFind::windowKeysAndNames()
 {
     auto pane = paneWith(kSong);
@@ -467,7 +818,6 @@ void TestFind::windowKeysAndNames()
     checkKeyboardAndNames({text, window.findChild<QPushButton *>(QStringLiteral("findNext")),
                            window.findChild<QCheckBox *>(QStringLiteral("wholeWords")),
                            window.findChild<QCheckBox *>(QStringLiteral("matchCase")),
-                           window.findChild<QRadioButton *>(QStringLiteral("up")),
                            window.findChild<QRadioButton *>(QStringLiteral("down")),
                            window.findChild<QPushButton *>(QStringLiteral("cancel"))});
     QCOMPARE(QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name),
@@ -488,6 +838,53 @@ void TestFind::windowKeysAndNames()
     // Escape closes the window.
     QTest::keyClick(text, Qt::Key_Escape);
     QVERIFY(!window.isVisible());
+}
+
+namespace {
+QStringList tabFrom(QWidget *start, int steps)
+{
+    QStringList reached;
+    start->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < steps; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.append(QApplication::focusWidget()->objectName());
+    }
+    return reached;
+}
+} // namespace
+
+// Tab goes from the text through what it matches and its direction to the buttons; of the
+// direction, to the checked one, which a screen reader hears as checked.
+void TestFind::tabReachesTheCheckedDirection()
+{
+    auto pane = paneWith(kSong);
+    QVERIFY(pane);
+    FindWindow window(*pane, nullptr);
+    window.start();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.setText(QStringLiteral("ель"));
+    auto *text = window.findChild<QLineEdit *>(QStringLiteral("text"));
+    auto *up = window.findChild<QRadioButton *>(QStringLiteral("up"));
+    auto *down = window.findChild<QRadioButton *>(QStringLiteral("down"));
+    QCOMPARE(tabFrom(text, 6),
+             QStringList({"wholeWords", "matchCase", "down", "findNext", "cancel", "text"}));
+    QVERIFY(QAccessible::queryAccessibleInterface(down)->state().checked);
+    QVERIFY(!QAccessible::queryAccessibleInterface(up)->state().checked);
+    // The arrows move within the direction and check it; Tab then reaches that one.
+    down->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(down, Qt::Key_Left);
+    QVERIFY(up->isChecked());
+    QCOMPARE(QApplication::focusWidget(), up);
+    QCOMPARE(tabFrom(text, 3), QStringList({"wholeWords", "matchCase", "up"}));
+    QTest::keyClick(up, Qt::Key_Right);
+    QVERIFY(down->isChecked());
+    QCOMPARE(tabFrom(text, 3), QStringList({"wholeWords", "matchCase", "down"}));
+    // Back from the buttons, too.
+    auto *next = window.findChild<QPushButton *>(QStringLiteral("findNext"));
+    next->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(next, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), down);
+    window.close();
 }
 
 void TestFind::mainWindowKeys()
@@ -529,6 +926,72 @@ void TestFind::mainWindowKeys()
     QCOMPARE(form.findChildren<FindWindow *>().size(), 1);
     QVERIFY(window->isVisible());
     QCOMPARE(int(form.findChildren<QAction *>().size()), menuItems);
+}
+
+// With the window closed, F3 says over the pane and to a screen reader what the window would have.
+void TestFind::closedWindowSaysSoOverThePane()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(form.RE->streamIn(QByteArrayView(kSong), StreamFormat::RichText));
+    const QString status = form.StatusBar1->simpleText();
+    Announcer *heard = Announcer::of(form.RE);
+    FindWindow &window = form.findWindow();
+    window.setText(QStringLiteral("берёза"));
+    QTest::keyClick(form.RE, Qt::Key_F3);
+    QVERIFY(!window.isVisible());
+    PaneNotice *notice = PaneNotice::of(*form.RE);
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("Текст \"берёза\" не найден."));
+    QCOMPARE(heard->message(), notice->text());
+    QVERIFY(!form.RE->textCursor().hasSelection());
+
+    window.setText(QStringLiteral("ель"));
+    form.RE->moveCursor(QTextCursor::End);
+    QTest::keyClick(form.RE, Qt::Key_F3);
+    QCOMPARE(notice->text(), QStringLiteral("Поиск продолжен с начала текста."));
+    QCOMPARE(heard->message(),
+             QStringLiteral("Поиск продолжен с начала текста. 1 из 3: Ель и сосна"));
+    QTest::keyClick(form.RE, Qt::Key_F3);
+    QCOMPARE(heard->message(), QStringLiteral("2 из 3: Ельник ЕЛЬ"));
+    // No other hit is marked with the window closed; the status bar keeps its text.
+    QCOMPARE(marked(*form.RE, FindMarks::hitLook(form.RE->palette())), QStringList());
+    QCOMPARE(form.StatusBar1->simpleText(), status);
+    // Brief: it goes by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 6000);
+}
+
+// F3 repeats the last word searched, whether the find window or the search of every song
+// searched it.
+void TestFind::lastWordOfEitherWindow()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(form.RE->streamIn(QByteArrayView(kSong), StreamFormat::RichText));
+    form.findWindow().setText(QStringLiteral("ель"));
+    SearchWindow &search = form.searchWindow();
+    search.start();
+    QTRY_VERIFY_WITH_TIMEOUT(search.index().isReady(), 30000);
+    search.queryField()->setText(QStringLiteral("сосна"));
+    search.close();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.RE->moveCursor(QTextCursor::Start);
+    QTest::keyClick(form.RE, Qt::Key_F3);
+    QCOMPARE(selected(*form.RE), QStringLiteral("сосна"));
+    // The find window's own word, once searched, is the last again.
+    QTest::keyClick(form.RE, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitForWindowActive(&form.findWindow()));
+    QCOMPARE(form.findWindow().text(), QStringLiteral("сосна"));
+    form.findWindow().setText(QStringLiteral("столбец"));
+    QVERIFY(form.findWindow().findNext());
+    form.findWindow().close();
+    form.RE->moveCursor(QTextCursor::Start);
+    QTest::keyClick(form.RE, Qt::Key_F3);
+    QCOMPARE(selected(*form.RE), QStringLiteral("столбец"));
 }
 
 BRUMVEL_TEST_MAIN(TestFind)

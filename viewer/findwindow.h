@@ -1,11 +1,16 @@
 #pragma once
 // The find window: a small modeless window of the main window, as a rich-edit program's find box,
-// that finds text in whatever the pane holds. Its message ("not found", "went on from the start")
-// is shown in the window itself, never in a box.
+// that finds text in whatever the pane holds. While it is open every hit is marked in the pane,
+// the current one as the selection, and the window keeps off the hit. Each result ("3 из 7" with
+// the hit's line, "not found", "went on from the start") is shown in the window, or over the
+// pane while the window is closed, never in a box, and a screen reader hears it where the focus
+// stays.
 
 #include "viewer/textfind.h"
 
 #include <QDialog>
+
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -34,13 +39,23 @@ public:
     void setOptions(const FindOptions &options);
     // The window's message about the last search; empty after a plain hit.
     QString message() const;
+    // Which hit of how many the last search found ("3 из 7"); empty when it found none.
+    QString count() const;
 
 Q_SIGNALS:
     // The reader changed an option (not when setOptions() did).
     void optionsChanged(const FindOptions &options);
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
 private:
     bool find(bool backward);
+    const std::vector<int> &hitsOf(const QString &needle, const FindOptions &how);
+    void keepOffHit(const QTextCursor &hit);
+    void say(const QString &shown, const QString &spoken);
+    void forgetHits();
 
     TRichEdit &m_pane;
     QLineEdit *m_text;
@@ -51,4 +66,16 @@ private:
     QPushButton *m_next;
     QPushButton *m_cancel;
     QLabel *m_message;
+    QLabel *m_count;
+
+    // Every hit of the last search, kept while the text, the options and the pane's text stay.
+    std::vector<int> m_hits;
+    QString m_hitsNeedle;
+    FindOptions m_hitsOptions;
+    bool m_hitsKnown = false;
 };
+
+// Where a window with frame goes so that it no longer covers hit, within screen (all in screen
+// coordinates): frame itself when it does not; else just above or below the hit, whichever is the
+// shorter move and fits the screen; kept on the screen when neither fits.
+QRect placedOffHit(const QRect &frame, const QRect &hit, const QRect &screen);

@@ -2,8 +2,8 @@
 
 #include "platform/panetext.h"
 #include "platform/trichedit.h"
+#include "viewer/findmarks.h"
 
-#include <QEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -19,60 +19,6 @@ bool isWholeWord(QStringView text, qsizetype at, qsizetype length)
     const WordEdges edges = wordEdges(text, at, length);
     return edges.starts && edges.ends;
 }
-
-// Marks the pane's find hit, which its own selection shows only while it has the focus, until the
-// pane gets the focus back or the selection moves elsewhere.
-class FoundMark : public QObject
-{
-public:
-    explicit FoundMark(TRichEdit &pane)
-        : QObject(&pane)
-        , m_pane(pane)
-    {
-        setObjectName(QStringLiteral("foundMark"));
-        pane.installEventFilter(this);
-        // The reader moved on: the mark would only mislead.
-        connect(&pane, &QTextEdit::selectionChanged, this, [this] {
-            if (!m_hit.isNull() && m_pane.textCursor() != m_hit)
-                clear();
-        });
-    }
-
-    static FoundMark &of(TRichEdit &pane)
-    {
-        auto *mark =
-            pane.findChild<FoundMark *>(QStringLiteral("foundMark"), Qt::FindDirectChildrenOnly);
-        return mark ? *mark : *new FoundMark(pane);
-    }
-
-    void mark(const QTextCursor &hit)
-    {
-        m_hit = hit;
-        QTextEdit::ExtraSelection selection;
-        selection.cursor = hit;
-        const QPalette &palette = m_pane.palette();
-        selection.format.setBackground(palette.brush(QPalette::Active, QPalette::Highlight));
-        selection.format.setForeground(palette.brush(QPalette::Active, QPalette::HighlightedText));
-        m_pane.setExtraSelections({selection});
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == &m_pane && event->type() == QEvent::FocusIn)
-            clear();
-        return false;
-    }
-
-private:
-    void clear()
-    {
-        m_hit = QTextCursor();
-        m_pane.setExtraSelections({});
-    }
-
-    TRichEdit &m_pane;
-    QTextCursor m_hit;
-};
 
 } // namespace
 
@@ -146,6 +92,61 @@ QTextCursor findInDocument(const PaneText &text, const QString &needle, int from
     }
 }
 
+std::vector<int> findAllInDocument(const PaneText &text, const QString &needle,
+                                   const FindOptions &options)
+{
+    std::vector<int> hits;
+    const QString wanted = foldedForFind(needle, options.matchCase);
+    if (wanted.isEmpty() || !text.document())
+        return hits;
+    // As findInDocument goes forward, paragraph by paragraph and from the end of each hit, so
+    // that both see the same hits.
+    for (int from = 0;;) {
+        const PaneText::Span span = text.paragraphAt(from);
+        const QString paragraph = foldedForFind(text.text(span.from, span.to), options.matchCase);
+        for (qsizetype at = findInText(paragraph, wanted, 0, false, options.wholeWords); at >= 0;
+             at = findInText(paragraph, wanted, at + wanted.size(), false, options.wholeWords))
+            hits.push_back(span.from + int(at));
+        if (span.to >= text.length())
+            break;
+        from = span.to + 1;
+    }
+    return hits;
+}
+
+QString lineAround(QStringView text, qsizetype at, qsizetype length, qsizetype longest)
+{
+    at = std::clamp<qsizetype>(at, 0, text.size());
+    length = std::clamp<qsizetype>(length, 0, text.size() - at);
+    qsizetype from = at > 0 ? text.lastIndexOf(u'\n', at - 1) + 1 : 0;
+    qsizetype to = text.indexOf(u'\n', at + length);
+    if (to < 0)
+        to = text.size();
+    if (to - from <= longest)
+        return text.mid(from, to - from).toString();
+    // Around the hit: what is left of longest, half before it and half after, cut at a blank.
+    const qsizetype room = std::max<qsizetype>(longest - length, 0);
+    qsizetype start = std::max(from, at - room / 2);
+    qsizetype end = std::min(to, start + length + room);
+    start = std::max(from, std::min(start, end - length - room));
+    if (start > from) {
+        const qsizetype blank = text.indexOf(u' ', start);
+        if (blank >= 0 && blank < at)
+            start = blank + 1;
+    }
+    if (end < to) {
+        const qsizetype blank = text.lastIndexOf(u' ', end - 1);
+        if (blank >= at + length)
+            end = blank;
+    }
+    QString line = text.mid(start, end - start).toString();
+    if (start > from)
+        line.prepend(u'…');
+    if (end < to)
+        line.append(u'…');
+    return line;
+}
+
 QTextCursor selectInText(const PaneText &text, int offset, int length)
 {
     QTextCursor cursor(const_cast<QTextDocument *>(text.document()));
@@ -167,5 +168,5 @@ void showFound(TRichEdit &pane, const QTextCursor &hit)
         bar->setValue(bar->value() + at.center().y() - view.height() / 2);
     }
     pane.ensureCursorVisible();
-    FoundMark::of(pane).mark(hit);
+    FindMarks::of(pane).markCurrent(hit);
 }

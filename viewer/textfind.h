@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <vector>
+
 class PaneText;
 class QTextCursor;
 class TRichEdit;
@@ -45,6 +47,16 @@ qsizetype findInText(QStringView text, QStringView needle, qsizetype from, bool 
 // that way. A hit never spans paragraphs or lines.
 QTextCursor findInDocument(const PaneText &text, const QString &needle, int from,
                            const FindOptions &options, bool backward);
+
+// Where every hit of needle starts in text, in order, as text offsets; each is as long as needle.
+// The same hits findInDocument steps through, so that the place of one among them is its count.
+std::vector<int> findAllInDocument(const PaneText &text, const QString &needle,
+                                   const FindOptions &options);
+
+// The line of text (between line ends) that holds the length characters at at, as a screen
+// reader is to hear it: a line longer than longest is cut to about longest characters around
+// them, at blanks where it can be, with "…" where it was cut.
+QString lineAround(QStringView text, qsizetype at, qsizetype length, qsizetype longest);
 
 // A cursor on text's document that selects length characters of the text from offset.
 QTextCursor selectInText(const PaneText &text, int offset, int length);
