@@ -3,12 +3,16 @@
 #include "platform/timage.h"
 #include "platform/trichedit.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
@@ -447,6 +451,108 @@ private:
     QPointer<QWidget> m_owner;
 };
 
+// A push button, check box or radio button of any of the program's windows, as Qt's own reads it
+// (name, role, states, actions), but it does not act while a modal window keeps the reader from
+// its window: Qt's bridge clicks it past the modal window's blocking, as it does menu items.
+class TButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit TButtonAccessible(QAbstractButton *button)
+        : QAccessibleWidget(button)
+    {
+    }
+
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+    QPushButton *pushButton() const { return qobject_cast<QPushButton *>(widget()); }
+
+    QAccessible::Role role() const override
+    {
+        if (QPushButton *push = pushButton(); push && push->menu())
+            return QAccessible::ButtonMenu;
+        if (button()->isCheckable())
+            return button()->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+        return QAccessible::Button;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString out;
+        if (t == QAccessible::Name) {
+            out = button()->accessibleName();
+            if (out.isEmpty())
+                out = withoutMnemonic(button()->text());
+        } else if (t == QAccessible::Accelerator) {
+            if (QPushButton *push = pushButton(); push && push->isDefault())
+                out = QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText);
+            if (out.isEmpty())
+                out = QKeySequence::mnemonic(button()->text()).toString(QKeySequence::NativeText);
+        }
+        return out.isEmpty() ? QAccessibleWidget::text(t) : out;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        QAbstractButton *b = button();
+        if (b->isCheckable())
+            s.checkable = true;
+        if (b->isChecked())
+            s.checked = true;
+        else if (auto *box = qobject_cast<QCheckBox *>(b);
+                 box && box->checkState() == Qt::PartiallyChecked)
+            s.checkStateMixed = true;
+        if (b->isDown())
+            s.pressed = true;
+        if (QPushButton *push = pushButton()) {
+            if (push->isDefault())
+                s.defaultButton = true;
+            if (push->menu())
+                s.hasPopup = true;
+        }
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled()) {
+            if (role() == QAccessible::ButtonMenu)
+                names << showMenuAction();
+            else if (button()->isCheckable())
+                names << toggleAction();
+            else
+                names << pressAction();
+        }
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (!widget()->isEnabled() || blockedByModal(widget()->window()))
+            return;
+        if (name == pressAction() || name == showMenuAction()) {
+            if (QPushButton *push = pushButton(); push && push->menu())
+                push->showMenu();
+            else
+                button()->animateClick();
+        } else if (name == toggleAction()) {
+            button()->click();
+        } else {
+            QAccessibleWidget::doAction(name);
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString &name) const override
+    {
+        if (name == pressAction() || name == toggleAction()) {
+            const QKeySequence key = QKeySequence::mnemonic(button()->text());
+            if (!key.isEmpty())
+                return {key.toString(QKeySequence::NativeText)};
+        }
+        return QAccessibleWidget::keyBindingsForAction(name);
+    }
+};
+
 // The menu bar or menu that shows an action.
 QWidget *menuOwner(QAction *action)
 {
@@ -463,6 +569,10 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         return new TImageAccessible(static_cast<TImage *>(object));
     if (className == QLatin1String("TRichEdit"))
         return new TRichEditAccessible(static_cast<TRichEdit *>(object));
+    // By the classes Qt's own factory knows them by; ours is asked first.
+    if (className == QLatin1String("QPushButton") || className == QLatin1String("QCheckBox")
+        || className == QLatin1String("QRadioButton"))
+        return new TButtonAccessible(static_cast<QAbstractButton *>(object));
     if (className == QLatin1String("QAction")) {
         auto *action = static_cast<QAction *>(object);
         if (QWidget *owner = menuOwner(action))

@@ -5,7 +5,9 @@
 #include "platform/trichedit.h"
 #include "platform/tstatusbar.h"
 #include "support/testsupport.h"
+#include "viewer/findwindow.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QUrl>
 #include <QWindow>
 
@@ -124,6 +127,9 @@ private Q_SLOTS:
     void mainWindowTakesNoInput();
     void noScreenReaderActionWhileBlocked_data();
     void noScreenReaderActionWhileBlocked();
+    void noButtonActsWhileBlocked_data();
+    void noButtonActsWhileBlocked();
+    void theModalWindowsOwnButtonActs();
 
 private:
     TForm1 *m_form = nullptr;
@@ -609,6 +615,89 @@ void TestAbout::noScreenReaderActionWhileBlocked()
         QTRY_COMPARE(QApplication::activePopupWidget(), m_form->N4);
         m_form->N4->close();
     }
+}
+
+void TestAbout::noButtonActsWhileBlocked_data()
+{
+    QTest::addColumn<QString>("button"); // object name of a button of the find window
+    QTest::addColumn<bool>("errorBox");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    const struct
+    {
+        const char *button;
+        QAccessible::Role role;
+        const char *name;
+    } buttons[] = {{"findNext", QAccessible::Button, "Найти далее"},
+                   {"cancel", QAccessible::Button, "Отмена"},
+                   {"wholeWords", QAccessible::CheckBox, "Только слово целиком"},
+                   {"up", QAccessible::RadioButton, "Вверх"}};
+    for (const auto &b : buttons) {
+        for (bool errorBox : {false, true})
+            QTest::addRow("%s, %s", b.button, errorBox ? "error box" : "about dialog")
+                << QString::fromLatin1(b.button) << errorBox << int(b.role)
+                << QString::fromUtf8(b.name);
+    }
+}
+
+// A screen reader's press or toggle of a button of another window (Qt's bridge calls the button's
+// action interface, past the window system's blocking) does nothing while a modal window is up,
+// as a click does nothing; closed, the same action acts. The button reads as Qt's own does.
+void TestAbout::noButtonActsWhileBlocked()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, errorBox);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    FindWindow &find = m_form->findWindow();
+    find.setText(QStringLiteral("слово"));
+    find.show();
+    auto *target = find.findChild<QAbstractButton *>(button);
+    QVERIFY(target);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(target);
+    QVERIFY(iface && iface->actionInterface());
+    QCOMPARE(int(iface->role()), role);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(bool(iface->state().checkable), target->isCheckable());
+    const QString action = iface->actionInterface()->actionNames().value(0);
+    QCOMPARE(action, target->isCheckable() ? QAccessibleActionInterface::toggleAction()
+                                           : QAccessibleActionInterface::pressAction());
+    QSignalSpy clicked(target, &QAbstractButton::clicked);
+    const bool checked = target->isChecked();
+
+    QVERIFY(whileModal(
+        [errorBox] {
+            if (errorBox)
+                Application()->showException(Exception(QStringLiteral("Failed to Load Stream")));
+            else
+                AboutBox->exec();
+        },
+        [&] {
+            iface->actionInterface()->doAction(action);
+            QTest::qWait(300); // past a press's flash
+        }));
+    QCOMPARE(clicked.count(), 0);
+    QCOMPARE(target->isChecked(), checked);
+    QVERIFY(find.isVisible());
+
+    // Unblocked, the same action acts.
+    iface->actionInterface()->doAction(action);
+    QTRY_COMPARE(clicked.count(), 1);
+    if (target->isCheckable())
+        QVERIFY(target->isChecked() != checked || target->autoExclusive());
+    QVERIFY(QAccessible::queryAccessibleInterface(target)->state().checked == target->isChecked());
+    find.close();
+}
+
+// The modal window itself is not blocked: its own button acts for a screen reader.
+void TestAbout::theModalWindowsOwnButtonActs()
+{
+    QVERIFY(runDialog(openFromMenu, [this] {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(m_box->Button1);
+        QVERIFY(iface && iface->actionInterface());
+        QCOMPARE(iface->role(), QAccessible::Button);
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }));
 }
 
 BRUMVEL_TEST_MAIN(TestAbout)
