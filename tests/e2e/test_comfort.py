@@ -10,7 +10,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import desktop  # noqa: E402
-from desktop import atspi, wait_for  # noqa: E402
+from desktop import atspi, extents, wait_for  # noqa: E402
 
 # "Тексты", the first album, its eighth song; and the first song of the same album.
 SONG = "data/text/1989brumvel/8.rtf"
@@ -48,6 +48,18 @@ def longest_line(text):
     lines = text.split("\n")
     longest = max(range(len(lines)), key=lambda i: len(lines[i]))
     return sum(len(line) + 1 for line in lines[:longest])
+
+
+def background(image, box):
+    """The colour most of a character box shows: its background, under the glyph's strokes."""
+    x, y, w, h = box
+    inner = image.crop((x + 1, y + 1, x + max(w - 1, 2), y + max(h - 1, 2))).convert("RGB")
+    return collections.Counter(inner.getdata()).most_common(1)[0][0]
+
+
+def overlap(a, b):
+    """Whether two boxes (x, y, width, height) share any pixel."""
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
 
 def occurrences(text, word):
@@ -126,24 +138,56 @@ class Comfort(desktop.SongbookCase):
         # The caption and the status bar have not changed.
         self.assertEqual(session.window_name(self.window), desktop.CAPTION)
 
-    def test_find_window_finds_wraps_and_says_not_found(self):
+    def char_box(self, offset):
+        text = self.app.pane().queryText()
+        return tuple(text.getCharacterExtents(offset, atspi().DESKTOP_COORDS))
+
+    def test_find_window_marks_counts_wraps_and_says_not_found(self):
         text = self.open_song(SONG_KEYS, SONG)
         word = repeated_word(text)
         starts = occurrences(text, word)
         self.assertGreaterEqual(len(starts), 2)
+        plain = background(session.screenshot(), self.char_box(starts[1]))
 
         session.key("ctrl+f")
         dialog = self.app.find(role="dialog", name=FIND, showing=True)
         field = self.app.wait_focused("Что искать", "text")
+        # Tab: the options, then the direction that is checked, heard as checked.
+        session.key("Tab", "Tab", "Tab")
+        down = self.app.wait_focused("Вниз", "radio button")
+        self.assertTrue(down.getState().contains(atspi().STATE_CHECKED))
+        session.key("shift+Tab", "shift+Tab", "shift+Tab")
+        self.app.wait_focused("Что искать", "text")
         self.type_into(field, word)
         session.key("Return")
         wait_for(lambda: self.selection() == (starts[0], starts[0] + len(word)),
                  "the first hit selected")
+        self.app.find(role="label", name=f"1 из {len(starts)}", root=dialog, showing=True)
+        announced = f"1 из {len(starts)}: "
+        wait_for(lambda: any(n.name.startswith(announced)
+                             for n in self.app.find_all(role="notification")),
+                 f"{announced!r} announced")
+        # Every other hit tinted alike, the current one otherwise, the rest of the text not.
+        shot = session.screenshot()
+        shot.save(session.path("find-marks.png"))
+        current = background(shot, self.char_box(starts[0]))
+        tints = {background(shot, self.char_box(at)) for at in starts[1:]
+                 if self.char_box(at)[1] < shot.height}
+        self.assertEqual(len(tints), 1, tints)
+        self.assertNotIn(plain, tints | {current})
+        self.assertNotIn(current, tints)
+
         # F3 in the window goes on; past the last hit, on from the start, and it says so.
-        for start in starts[1:] + starts[:1]:
+        for number, start in enumerate(starts[1:] + starts[:1], 2):
             session.key("F3")
             wait_for(lambda: self.selection() == (start, start + len(word)),
                      f"the hit at {start} selected")
+            number = (number - 1) % len(starts) + 1
+            self.app.find(role="label", name=f"{number} из {len(starts)}", root=dialog)
+            # Never over the hit it found.
+            frame = extents(dialog)
+            self.assertFalse(overlap(frame, self.char_box(start)),
+                             f"the window {frame} covers the hit at {start}")
         wrapped = self.app.find(role="label", name="Поиск продолжен с начала текста.",
                                 root=dialog, showing=True)
         self.assertIsNotNone(wrapped)
@@ -151,17 +195,35 @@ class Comfort(desktop.SongbookCase):
         session.key("shift+F3")
         wait_for(lambda: self.selection() == (starts[-1], starts[-1] + len(word)),
                  "the last hit selected")
+
+        # Put over the first hit, the window moves off it when that is found.
+        window = session.windows_of(self.app.process.pid, FIND)[0]
+        x, y, _, _ = self.char_box(starts[0])
+        session.xdotool("windowmove", "--sync", window, max(x - 40, 0), max(y - 40, 0))
+        wait_for(lambda: overlap(extents(dialog), self.char_box(starts[0])),
+                 "the window over the first hit")
+        session.key("F3")
+        wait_for(lambda: self.selection() == (starts[0], starts[0] + len(word)),
+                 "the first hit selected again")
+        wait_for(lambda: not overlap(extents(dialog), self.char_box(starts[0])),
+                 "the window to move off the hit")
         session.screenshot().save(session.path("find.png"))
 
-        # A word the song does not have: said in the window, no box.
+        # A word the song does not have: said in the window, no box, nothing selected.
         self.type_into(field, "щщщщ")
         session.key("Return")
         self.app.find(role="label", name='Текст "щщщщ" не найден.', root=dialog, showing=True)
         self.assertEqual(self.app.find_all(role="alert", showing=True), [])
-        self.assertEqual(self.selection(), (starts[-1], starts[-1] + len(word)))
+        wait_for(lambda: self.selection() is None, "no selection after nothing was found")
         session.key("Escape")
         wait_for(lambda: not self.app.find_now(role="dialog", name=FIND, showing=True),
                  "the find window to close")
+        # Closed, the marks are gone; F3 says over the pane that nothing is found.
+        wait_for(lambda: background(session.screenshot(), self.char_box(starts[1])) == plain,
+                 "the marks to go with the window")
+        session.key("F3")
+        self.app.find(role="label", name='Текст "щщщщ" не найден.', root=self.app.frame(),
+                      showing=True)
 
     def test_search_lists_hits_and_opens_one(self):
         text = desktop.song_text(SONG)
@@ -188,6 +250,14 @@ class Comfort(desktop.SongbookCase):
         session.key("Escape")
         wait_for(lambda: not self.app.find_now(role="dialog", name=SEARCH, showing=True),
                  "the search window to close")
+        # F3 repeats the word the search of every song searched, from where it is.
+        hits = occurrences(shown, word)
+        if len(hits) > 1:
+            after = next((at for at in hits if at > selected[0]), hits[0])
+            self.app.wait_focused(desktop.PANE_NAME, "text")
+            session.key("F3")
+            wait_for(lambda: self.selection() == (after, after + len(word)),
+                     f"F3 to find {word!r} at {after}")
 
 
 if __name__ == "__main__":
