@@ -1,7 +1,7 @@
 """What a screen reader reads and does, on an X display: the pane's accessible text of a table and
 of a text with a NUL is what `brumvel-data text` writes, character for character, and counted as
 it is long; and while the about dialog is open, no menu item's action does anything, as no click
-does."""
+does, nor any button of the find window."""
 
 import os
 import shutil
@@ -12,7 +12,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import desktop  # noqa: E402
-from desktop import ABOUT, PANE_NAME, wait_for  # noqa: E402
+from desktop import ABOUT, PANE_NAME, atspi, wait_for  # noqa: E402
 
 # The first album's first three songs, as the menu names them, and their files in a data folder
 # of the test's own: a table, a plain text with a NUL, a plain song.
@@ -116,6 +116,36 @@ class Reader(desktop.SongbookCase):
         wait_for(lambda: as_tool_writes(self.accessible_text()[0]) == expected,
                  "the table song in the pane")
         self.app.wait_focused(PANE_NAME, "text")
+
+    def test_no_button_acts_while_the_about_dialog_is_open(self):
+        self.choose(PLAIN_SONG)
+        self.app.wait_focused(PANE_NAME, "text")
+        self.session.key("ctrl+f")
+        find = self.app.find(role="dialog", name="Найти", showing=True)
+        whole = self.app.find(role="check box", name="Только слово целиком", root=find)
+        up = self.app.find(role="radio button", name="Вверх", root=find)
+        cancel = self.app.find(role="push button", name="Отмена", root=find)
+        checked = atspi().STATE_CHECKED
+        self.assertFalse(whole.getState().contains(checked))
+        self.assertFalse(up.getState().contains(checked))
+        # Opened while the find window has the focus: through its menu item.
+        self.app.find(role="menu item", name="О программе...").queryAction().doAction(0)
+        self.app.find(role="dialog", name=ABOUT, showing=True)
+        for button in (whole, up, cancel):
+            button.queryAction().doAction(0)
+        time.sleep(SETTLE)
+        self.assertFalse(whole.getState().contains(checked), "toggled under the dialog")
+        self.assertFalse(up.getState().contains(checked), "checked under the dialog")
+        self.assertTrue(self.app.find_now(role="dialog", name="Найти", showing=True),
+                        "Отмена closed the find window under the dialog")
+        self.session.key("Return")
+        self.wait_about_closed()
+        # Closed, the same actions act.
+        whole.queryAction().doAction(0)
+        wait_for(lambda: whole.getState().contains(checked), "the check box checked")
+        cancel.queryAction().doAction(0)
+        wait_for(lambda: not self.app.find_now(role="dialog", name="Найти", showing=True),
+                 "the find window closed by its button")
 
 
 if __name__ == "__main__":
