@@ -13,6 +13,8 @@ import desktop  # noqa: E402
 from desktop import ABOUT, CAPTION, PANE_NAME, wait_for  # noqa: E402
 
 SONG = "data/text/1989brumvel/3.rtf"
+# A word the song has not, of letters that differ (xdotool may drop a letter typed twice).
+FIND_NOT_FOUND = "жщюф"
 SEARCH = "Поиск по всем песням"
 # Words to search every song for: one with hits, one with none (no Russian word has "щъ").
 FOUND = "ночь"
@@ -147,6 +149,18 @@ def words(line, count=3):
     return re.compile(r"\W+".join(map(re.escape, found)))
 
 
+def folded(text):
+    return text.lower().replace("ё", "е")
+
+
+def repeated_word(text):
+    """A word of four letters or more that the text has at least twice, as find matches it, and
+    where it starts each time."""
+    found = re.findall(r"\w{4,}", folded(text))
+    word = next(w for w in found if found.count(w) >= 2)
+    return word, [m.start() for m in re.finditer(re.escape(word), folded(text))]
+
+
 class ScreenReader(desktop.SongbookCase):
     def setUp(self):
         orca.set_mark()
@@ -227,6 +241,26 @@ class ScreenReader(desktop.SongbookCase):
         self.press("Tab", then=["Закрыть push button"])
         self.press("Return")
         self.wait_about_closed()
+
+        # Find: the direction is reached checked; each result is heard with the focus in the
+        # window: the place of the hit and its line, the wrap, and that nothing was found.
+        word, starts = repeated_word(desktop.song_text(SONG))
+        self.press("ctrl+f", then=["Найти dialog", "Что: text"])
+        field = self.app.wait_focused("Что искать", "text")
+        self.press("Tab", "Tab", "Tab", then=["Вниз", re.compile(r"^selected radio button")])
+        self.press("shift+Tab", "shift+Tab", "shift+Tab", then=["Что: text"])
+        self.type_word(field, word)
+        text = desktop.song_text(SONG)
+        lines = [text[text.rfind("\n", 0, at) + 1:].split("\n")[0] for at in starts]
+        # The caret is at the end, where Say All left it: the first hit comes after the wrap.
+        self.press("Return", then=["Поиск продолжен с начала текста.", f"1 из {len(starts)}",
+                                   words(lines[0])])
+        self.press("F3", then=[f"2 из {len(starts)}", words(lines[1])])
+        self.press("shift+F3", then=[f"1 из {len(starts)}"])
+        session.key("ctrl+a")
+        self.type_word(field, FIND_NOT_FOUND)
+        self.press("Return", then=[f'Текст "{FIND_NOT_FOUND}" не найден.'])
+        self.press("Escape")
 
         self.assertHeardInOrcasLog()
 
