@@ -37,6 +37,8 @@ FindMarks::FindMarks(TRichEdit &pane)
     pane.viewport()->installEventFilter(this);
     // The reader moved on: a current mark would only mislead; a selected hit leaves the tint.
     connect(&pane, &QTextEdit::selectionChanged, this, [this] {
+        if (m_held)
+            return;
         if (!m_current.isNull() && m_pane.textCursor() != m_current)
             m_current = QTextCursor();
         if (!m_current.isNull() || !m_hits.empty() || !m_pane.extraSelections().isEmpty())
@@ -45,7 +47,7 @@ FindMarks::FindMarks(TRichEdit &pane)
     // The hits in view change with the scroll.
     for (QScrollBar *bar : {pane.verticalScrollBar(), pane.horizontalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, [this] {
-            if (!m_hits.empty())
+            if (!m_hits.empty() && !m_held)
                 refresh();
         });
 }
@@ -59,6 +61,7 @@ FindMarks &FindMarks::of(TRichEdit &pane)
 
 void FindMarks::markCurrent(const QTextCursor &hit)
 {
+    m_held = false;
     m_current = hit;
     refresh();
 }
@@ -69,9 +72,9 @@ void FindMarks::clearCurrent()
     refresh();
 }
 
-void FindMarks::showHits(std::vector<int> hits, int length)
+void FindMarks::showHits(const std::vector<int> &hits, int length)
 {
-    m_hits = std::move(hits);
+    m_hits = hits;
     m_length = length;
     if (m_document != m_pane.document()) {
         disconnect(m_watch);

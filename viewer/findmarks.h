@@ -23,13 +23,16 @@ public:
     // The pane's marks, made on first use.
     static FindMarks &of(TRichEdit &pane);
 
+    // The pane is about to move to a hit (select it, scroll to it): the marks stay as they are
+    // until markCurrent() draws them once, rather than at each step of the move.
+    void holdForHit() { m_held = true; }
     // Marks hit as the current one, until the pane gets the focus or its selection moves away.
     void markCurrent(const QTextCursor &hit);
     void clearCurrent();
     // Marks the hits that start at the text offsets hits (in order), each length characters long,
     // until hideHits() or until the text changes; the one the pane has selected is left to its
     // selection.
-    void showHits(std::vector<int> hits, int length);
+    void showHits(const std::vector<int> &hits, int length);
     void hideHits();
     bool showsHits() const { return !m_hits.empty(); }
 
@@ -49,6 +52,7 @@ private:
     QTextCursor m_current;
     std::vector<int> m_hits;
     int m_length = 0;
+    bool m_held = false;
     QPointer<QTextDocument> m_document; // the hits are of its text
     QMetaObject::Connection m_watch;
 };

@@ -224,7 +224,8 @@ bool FindWindow::find(bool backward)
         return false;
     }
     showFound(m_pane, hit);
-    const std::vector<int> &hits = hitsOf(needle, how);
+    bool fresh = false;
+    const std::vector<int> &hits = hitsOf(needle, how, fresh);
     const int at = text.toText(hit.selectionStart());
     // Its place among them; a hit that overlaps the one before it (found backward) counts as
     // that one.
@@ -234,7 +235,9 @@ bool FindWindow::find(bool backward)
     m_message->setText(message);
     m_count->setText(count);
     if (isVisible()) {
-        FindMarks::of(m_pane).showHits(hits, int(needle.size()));
+        // The same hits are marked already: only the current one moved.
+        if (fresh || !FindMarks::of(m_pane).showsHits())
+            FindMarks::of(m_pane).showHits(hits, int(needle.size()));
         keepOffHit(hit);
     }
     const PaneText::Span paragraph = text.paragraphAt(at);
@@ -245,14 +248,17 @@ bool FindWindow::find(bool backward)
     return true;
 }
 
-const std::vector<int> &FindWindow::hitsOf(const QString &needle, const FindOptions &how)
+const std::vector<int> &FindWindow::hitsOf(const QString &needle, const FindOptions &how,
+                                           bool &fresh)
 {
+    fresh = false;
     if (!m_hitsKnown || needle != m_hitsNeedle || how.matchCase != m_hitsOptions.matchCase
         || how.wholeWords != m_hitsOptions.wholeWords) {
         m_hits = findAllInDocument(m_pane.paneText(), needle, how);
         m_hitsNeedle = needle;
         m_hitsOptions = how;
         m_hitsKnown = true;
+        fresh = true;
     }
     return m_hits;
 }

@@ -52,7 +52,8 @@ protected:
 
 private:
     bool find(bool backward);
-    const std::vector<int> &hitsOf(const QString &needle, const FindOptions &how);
+    // fresh tells whether they were found anew rather than kept.
+    const std::vector<int> &hitsOf(const QString &needle, const FindOptions &how, bool &fresh);
     void keepOffHit(const QTextCursor &hit);
     void say(const QString &shown, const QString &spoken);
     void forgetHits();

@@ -159,6 +159,8 @@ QTextCursor selectInText(const PaneText &text, int offset, int length)
 
 void showFound(TRichEdit &pane, const QTextCursor &hit)
 {
+    FindMarks &marks = FindMarks::of(pane);
+    marks.holdForHit();
     pane.setTextCursor(hit);
     // Off screen, the hit comes to the middle of the view, where the eye looks for it.
     const QRect at = pane.cursorRect(hit);
@@ -168,5 +170,5 @@ void showFound(TRichEdit &pane, const QTextCursor &hit)
         bar->setValue(bar->value() + at.center().y() - view.height() / 2);
     }
     pane.ensureCursorVisible();
-    FindMarks::of(pane).markCurrent(hit);
+    marks.markCurrent(hit);
 }
