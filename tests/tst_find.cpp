@@ -291,6 +291,8 @@ void TestFind::allHits_data()
     QTest::newRow("one letter, last character")
         << QStringLiteral("ба\nа") << "а" << false << false << QList<int>{1, 3};
     QTest::newRow("empty needle") << song << "" << false << false << QList<int>{};
+    QTest::newRow("a line end in the needle")
+        << song << "ельник\nу" << false << false << QList<int>{};
 }
 
 // Every hit, in order: what "3 из 7" counts, and the same hits that F3 steps through.
@@ -399,6 +401,9 @@ void TestFind::aHitAcrossTheJoinOfPieces()
     const QTextCursor hit = pane.textCursor();
     QCOMPARE(text.textBetween(hit.selectionStart(), hit.selectionEnd()), phrase);
     QCOMPARE(text.toText(hit.selectionStart()), joined.join - 10);
+    // Counted as one hit, the same one.
+    QCOMPARE(window.count(), QStringLiteral("1 из 1"));
+    QCOMPARE(findAllInDocument(text, phrase, FindOptions()), std::vector<int>{joined.join - 10});
     // Backward from the end finds the same one.
     pane.moveCursor(QTextCursor::End);
     window.findAgain(true);

@@ -99,18 +99,15 @@ std::vector<int> findAllInDocument(const PaneText &text, const QString &needle,
     const QString wanted = foldedForFind(needle, options.matchCase);
     if (wanted.isEmpty() || !text.document())
         return hits;
-    // As findInDocument goes forward, paragraph by paragraph and from the end of each hit, so
-    // that both see the same hits.
-    for (int from = 0;;) {
-        const PaneText::Span span = text.paragraphAt(from);
-        const QString paragraph = foldedForFind(text.text(span.from, span.to), options.matchCase);
-        for (qsizetype at = findInText(paragraph, wanted, 0, false, options.wholeWords); at >= 0;
-             at = findInText(paragraph, wanted, at + wanted.size(), false, options.wholeWords))
-            hits.push_back(span.from + int(at));
-        if (span.to >= text.length())
-            break;
-        from = span.to + 1;
-    }
+    // As findInDocument goes forward, from the end of each hit, but in one copy of the whole
+    // text: a line end is no word character, so a paragraph's edges are seen alike, and a needle
+    // without one never runs across two paragraphs. With one, as there, nothing is found.
+    if (wanted.contains(u'\n'))
+        return hits;
+    const QString all = foldedForFind(text.text(), options.matchCase);
+    for (qsizetype at = findInText(all, wanted, 0, false, options.wholeWords); at >= 0;
+         at = findInText(all, wanted, at + wanted.size(), false, options.wholeWords))
+        hits.push_back(int(at));
     return hits;
 }
 
