@@ -260,7 +260,9 @@ class ScreenReader(desktop.SongbookCase):
         session.key("ctrl+a")
         self.type_word(field, FIND_NOT_FOUND)
         self.press("Return", then=[f'Текст "{FIND_NOT_FOUND}" не найден.'])
-        self.press("Escape")
+        # Closed, F3 in the pane is heard alike.
+        self.press("Escape", then=[f"{PANE_NAME}"])
+        self.press("F3", then=[f'Текст "{FIND_NOT_FOUND}" не найден.'])
 
         self.assertHeardInOrcasLog()
 
