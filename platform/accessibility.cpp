@@ -581,9 +581,43 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
     return nullptr;
 }
 
+// Who heard of accessibility updates before us: the platform's bridge when none.
+QAccessible::UpdateHandler s_nextHandler = nullptr;
+
+// Whether a screen reader is to hear of an event. The pane's caret and selection moved while
+// another window has the focus (find or the search of every song selected a hit) are not: a
+// screen reader then speaks the selected word, unselected, and the word again, over the
+// announcer, which says the hit with its line and place; it reads where the caret is when the
+// pane has the focus back.
+bool reachesScreenReader(const QAccessibleEvent &event)
+{
+    if (event.type() != QAccessible::TextSelectionChanged
+        && event.type() != QAccessible::TextCaretMoved)
+        return true;
+    const auto *pane = qobject_cast<const TRichEdit *>(event.object());
+    return !pane || pane->hasFocus();
+}
+
+void filterUpdate(QAccessibleEvent *event)
+{
+    if (!reachesScreenReader(*event))
+        return;
+    if (s_nextHandler) {
+        s_nextHandler(event);
+        return;
+    }
+    // Qt hands an update to the platform's bridge only while no handler is installed.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(filterUpdate);
+}
+
 } // namespace
 
 void installAccessibility()
 {
     QAccessible::installFactory(factory);
+    const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(filterUpdate);
+    if (before != filterUpdate)
+        s_nextHandler = before;
 }

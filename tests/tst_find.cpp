@@ -1,5 +1,6 @@
 // Finding in the song: how text matches, the find window, and its keys on the main window.
 #include "app/Unit1.h"
+#include "platform/accessibility.h"
 #include "platform/announcer.h"
 #include "platform/contrast.h"
 #include "platform/panetext.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -117,6 +119,7 @@ private Q_SLOTS:
     void tabReachesTheCheckedDirection();
     void mainWindowKeys();
     void closedWindowSaysSoOverThePane();
+    void paneMovesAreNotToldWhileUnfocused();
     void lastWordOfEitherWindow();
 };
 
@@ -588,7 +591,9 @@ void TestFind::countAndWhatIsHeard()
     QVERIFY(pane);
     FindWindow window(*pane, nullptr);
     window.show();
-    Announcer *heard = Announcer::of(&window);
+    // The main window's, where the focus goes back to: a screen reader reads no more of it than
+    // the message, where in the find window it reads the window's labels first.
+    Announcer *heard = Announcer::of(pane.get());
     window.setText(QStringLiteral("ель"));
     QVERIFY(window.findNext());
     QCOMPARE(window.count(), QStringLiteral("1 из 3"));
@@ -966,6 +971,64 @@ void TestFind::closedWindowSaysSoOverThePane()
     QCOMPARE(form.StatusBar1->simpleText(), status);
     // Brief: it goes by itself.
     QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 6000);
+}
+
+namespace {
+// What reaches a screen reader of the pane's caret and selection.
+QList<QAccessible::Event> s_paneMoves;
+void recordPaneMoves(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::TextCaretMoved
+        || event->type() == QAccessible::TextSelectionChanged)
+        s_paneMoves.append(event->type());
+}
+} // namespace
+
+// Find selects its hits in the pane from its own window: a screen reader hears the hit from the
+// announcer, not the pane's selection moving; of the focused pane, every move. (Offscreen, Qt
+// hands no update on, so the events are handed to the program's filter here.)
+void TestFind::paneMovesAreNotToldWhileUnfocused()
+{
+    // The recorder stands where the platform's bridge does, behind the filter.
+    QAccessible::installUpdateHandler(recordPaneMoves);
+    installAccessibility();
+    const QAccessible::UpdateHandler filter = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::installUpdateHandler(filter);
+    auto restore = qScopeGuard([] {
+        QAccessible::installUpdateHandler(nullptr);
+        installAccessibility();
+    });
+    QVERIFY(filter && filter != recordPaneMoves);
+    auto pane = paneWith(kSong);
+    QVERIFY(pane);
+    pane->show();
+    pane->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(pane.get()));
+    pane->setFocus();
+    QTRY_VERIFY(pane->hasFocus());
+    const auto moves = [&] {
+        s_paneMoves.clear();
+        QAccessibleTextCursorEvent caret(pane.get(), 3);
+        QAccessibleTextSelectionEvent selection(pane.get(), 0, 3);
+        QAccessibleEvent name(pane.get(), QAccessible::NameChanged);
+        for (QAccessibleEvent *event :
+             std::initializer_list<QAccessibleEvent *>{&caret, &selection, &name})
+            filter(event);
+        return s_paneMoves;
+    };
+    QCOMPARE(moves(), QList<QAccessible::Event>(
+                          {QAccessible::TextCaretMoved, QAccessible::TextSelectionChanged}));
+
+    FindWindow window(*pane, nullptr);
+    window.start();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(!pane->hasFocus());
+    QCOMPARE(moves(), QList<QAccessible::Event>());
+    window.close();
+    pane->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(pane.get()));
+    QTRY_VERIFY(pane->hasFocus());
+    QCOMPARE(moves().size(), 2);
 }
 
 // F3 repeats the last word searched, whether the find window or the search of every song

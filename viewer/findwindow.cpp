@@ -287,8 +287,9 @@ void FindWindow::keepOffHit(const QTextCursor &hit)
 
 void FindWindow::say(const QString &shown, const QString &spoken)
 {
-    // Where the focus is: in the window while it is open, else in the main window's pane.
-    Announcer::of(isVisible() ? static_cast<QWidget *>(this) : &m_pane)->announce(spoken);
+    // The main window's announcer, the window open or closed: a screen reader heard one in the
+    // find window only after the window's labels, the same message twice.
+    Announcer::of(&m_pane)->announce(spoken);
     if (!isVisible() && !shown.isEmpty())
         PaneNotice::say(m_pane, shown);
 }

@@ -255,7 +255,9 @@ class ScreenReader(desktop.SongbookCase):
         # The caret is at the end, where Say All left it: the first hit comes after the wrap.
         self.press("Return", then=["Поиск продолжен с начала текста.", f"1 из {len(starts)}",
                                    words(lines[0])])
-        self.press("F3", then=[f"2 из {len(starts)}", words(lines[1])])
+        spoken = self.press("F3", then=[f"2 из {len(starts)}", words(lines[1])])
+        # The hit is heard once, with its line; not the pane's selection moving in the back.
+        self.assertNotIn("unselected", spoken, "the pane's selection was read out")
         self.press("shift+F3", then=[f"1 из {len(starts)}"])
         session.key("ctrl+a")
         self.type_word(field, FIND_NOT_FOUND)
