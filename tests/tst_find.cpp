@@ -712,7 +712,9 @@ void TestFind::manyHitsMarkOnlyWhatIsInView()
 void TestFind::looksAreReadable_data()
 {
     QTest::addColumn<QPalette>("palette");
-    QTest::newRow("light") << QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    QTest::newRow("light") << std::unique_ptr<QStyle>(
+                                  QStyleFactory::create(QStringLiteral("Fusion")))
+                                  ->standardPalette();
     QPalette dark;
     dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
     dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));

@@ -161,11 +161,12 @@ void TestSearchResults::initTestCase()
 // Draws one row as the list would, over the list's own background, with the style's own palette.
 Drawn TestSearchResults::draw(const QString &styleName, int row, QStyle::State state, int width)
 {
-    QStyle *style = QStyleFactory::create(styleName);
+    // A widget does not own the style it is given: it goes after the list.
+    const std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
     if (!style)
         return {};
     ListView list;
-    list.setStyle(style);
+    list.setStyle(style.get());
     list.setPalette(style->standardPalette());
     list.setModel(m_model.get());
     auto *delegate = new SearchResultDelegate(&list);

@@ -31,10 +31,11 @@ QColor mixed(const QColor &a, const QColor &b, qreal share)
 FindMarks::FindMarks(TRichEdit &pane)
     : QObject(&pane)
     , m_pane(pane)
+    , m_viewport(pane.viewport())
 {
     setObjectName(QStringLiteral("findMarks"));
     pane.installEventFilter(this);
-    pane.viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     // The reader moved on: a current mark would only mislead; a selected hit leaves the tint.
     connect(&pane, &QTextEdit::selectionChanged, this, [this] {
         if (m_held)
@@ -122,7 +123,7 @@ bool FindMarks::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == &m_pane && event->type() == QEvent::FocusIn && !m_current.isNull())
         clearCurrent();
-    else if (watched == m_pane.viewport() && event->type() == QEvent::Resize && !m_hits.empty())
+    else if (watched == m_viewport && event->type() == QEvent::Resize && !m_hits.empty())
         refresh();
     return false;
 }

@@ -49,6 +49,9 @@ private:
     void refresh();
 
     TRichEdit &m_pane;
+    // Kept apart: while the pane is destroyed, its viewport's events still come, and the pane
+    // can no longer be asked for it.
+    QWidget *m_viewport;
     QTextCursor m_current;
     std::vector<int> m_hits;
     int m_length = 0;
