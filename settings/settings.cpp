@@ -8,6 +8,7 @@ namespace {
 constexpr char kZoom[] = "pane/zoom";
 constexpr char kMatchCase[] = "find/matchCase";
 constexpr char kWholeWords[] = "find/wholeWords";
+constexpr char kScrollSpeed[] = "autoScroll/speed";
 
 // The value under key when it is there and of the kind wanted; fallback otherwise.
 int readInt(const QSettings &file, const char *key, int fallback)
@@ -40,6 +41,7 @@ Settings::Settings(QObject *parent)
     m_zoom = readInt(*m_file, kZoom, m_zoom);
     m_findMatchCase = readBool(*m_file, kMatchCase, m_findMatchCase);
     m_findWholeWords = readBool(*m_file, kWholeWords, m_findWholeWords);
+    m_autoScrollSpeed = readInt(*m_file, kScrollSpeed, m_autoScrollSpeed);
 }
 
 Settings::~Settings() = default;
@@ -78,4 +80,12 @@ void Settings::setFindWholeWords(bool on)
         return;
     m_findWholeWords = on;
     write(kWholeWords, on);
+}
+
+void Settings::setAutoScrollSpeed(int linesPerMinute)
+{
+    if (linesPerMinute == m_autoScrollSpeed)
+        return;
+    m_autoScrollSpeed = linesPerMinute;
+    write(kScrollSpeed, linesPerMinute);
 }

@@ -38,6 +38,12 @@ public:
     bool findWholeWords() const { return m_findWholeWords; }
     void setFindWholeWords(bool on);
 
+    // The auto-scroll's speed, in lines per minute; the scroller keeps it within its own steps.
+    // kDefaultAutoScrollSpeed is where it starts before anyone chose: a slow song's pace.
+    static constexpr int kDefaultAutoScrollSpeed = 12;
+    int autoScrollSpeed() const { return m_autoScrollSpeed; }
+    void setAutoScrollSpeed(int linesPerMinute);
+
 private:
     void write(const char *key, const QVariant &value);
 
@@ -45,4 +51,5 @@ private:
     int m_zoom = 100;
     bool m_findMatchCase = false;
     bool m_findWholeWords = false;
+    int m_autoScrollSpeed = kDefaultAutoScrollSpeed;
 };

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void badFilesMeanDefaults_data();
     void badFilesMeanDefaults();
     void anUnwritableFolderKeepsTheChangeForTheRun();
+    void placesThatCannotBeUsed_data();
+    void placesThatCannotBeUsed();
 };
 
 void TestSettings::defaultsWithoutAFile()
@@ -62,6 +65,7 @@ void TestSettings::defaultsWithoutAFile()
     QCOMPARE(settings.zoom(), 100);
     QVERIFY(!settings.findMatchCase());
     QVERIFY(!settings.findWholeWords());
+    QCOMPARE(settings.autoScrollSpeed(), Settings::kDefaultAutoScrollSpeed);
     QCOMPARE(settings.fileName(), folder.file());
     // Reading writes nothing.
     QVERIFY(!QFile::exists(folder.file()));
@@ -79,9 +83,12 @@ void TestSettings::keptAcrossRuns()
         QVERIFY(folder.read().contains("wholeWords=true"));
         settings.setFindMatchCase(true);
         settings.setFindMatchCase(false);
+        settings.setAutoScrollSpeed(30);
+        QVERIFY(folder.read().contains("speed=30"));
     }
     const Settings next;
     QCOMPARE(next.zoom(), 175);
+    QCOMPARE(next.autoScrollSpeed(), 30);
     QVERIFY(next.findWholeWords());
     QVERIFY(!next.findMatchCase());
 }
@@ -91,15 +98,21 @@ void TestSettings::badFilesMeanDefaults_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("zoom");
     QTest::addColumn<bool>("wholeWords");
-    QTest::newRow("good") << QByteArray("[pane]\nzoom=50\n[find]\nwholeWords=true\n") << 50 << true;
-    QTest::newRow("not a number") << QByteArray("[pane]\nzoom=big\n[find]\nwholeWords=true\n")
-                                  << 100 << true;
+    QTest::addColumn<int>("speed");
+    const int speed = Settings::kDefaultAutoScrollSpeed;
+    QTest::newRow("good") << QByteArray("[pane]\nzoom=50\n[find]\nwholeWords=true\n"
+                                        "[autoScroll]\nspeed=20\n")
+                          << 50 << true << 20;
+    QTest::newRow("not a number") << QByteArray(
+        "[pane]\nzoom=big\n[find]\nwholeWords=true\n[autoScroll]\nspeed=fast\n")
+                                  << 100 << true << speed;
     QTest::newRow("not a yes or no")
-        << QByteArray("[pane]\nzoom=50\n[find]\nwholeWords=perhaps\n") << 50 << false;
-    QTest::newRow("a list for a number") << QByteArray("[pane]\nzoom=50, 60\n") << 100 << false;
-    QTest::newRow("empty") << QByteArray() << 100 << false;
+        << QByteArray("[pane]\nzoom=50\n[find]\nwholeWords=perhaps\n") << 50 << false << speed;
+    QTest::newRow("a list for a number")
+        << QByteArray("[pane]\nzoom=50, 60\n[autoScroll]\nspeed=1, 2\n") << 100 << false << speed;
+    QTest::newRow("empty") << QByteArray() << 100 << false << speed;
     QTest::newRow("bytes of nothing in particular")
-        << QByteArray("\x00\xff\xfe[[[=\n\x80zoom\x01=\n", 17) << 100 << false;
+        << QByteArray("\x00\xff\xfe[[[=\n\x80zoom\x01=\n", 17) << 100 << false << speed;
 }
 
 void TestSettings::badFilesMeanDefaults()
@@ -107,11 +120,13 @@ void TestSettings::badFilesMeanDefaults()
     QFETCH(QByteArray, file);
     QFETCH(int, zoom);
     QFETCH(bool, wholeWords);
+    QFETCH(int, speed);
     ConfigFolder folder;
     folder.write(file);
     const Settings settings;
     QCOMPARE(settings.zoom(), zoom);
     QCOMPARE(settings.findWholeWords(), wholeWords);
+    QCOMPARE(settings.autoScrollSpeed(), speed);
     QVERIFY(!settings.findMatchCase());
 }
 
@@ -130,6 +145,65 @@ void TestSettings::anUnwritableFolderKeepsTheChangeForTheRun()
     // Nothing reached a file: what is read next is the defaults.
     const Settings next;
     QCOMPARE(next.zoom(), 100);
+}
+
+// Each place is made as the row says, around a file that keeps a zoom of 50: what is read there,
+// that a change holds for the run, and that the place is left as it was. (A second Settings in
+// this process would read QSettings' cache of the file, unsaved changes and all, not the disk as
+// the next run does: the disk is looked at instead.)
+void TestSettings::placesThatCannotBeUsed_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<int>("read");
+    // Nothing can be read or written there, whoever runs.
+    QTest::newRow("a folder where the file should be") << QStringLiteral("folder") << 100;
+    // Permissions: root is not bound by them, and then the row is skipped.
+    QTest::newRow("a read-only folder") << QStringLiteral("read-only") << 50;
+    QTest::newRow("an unreadable file") << QStringLiteral("unreadable") << 100;
+}
+
+void TestSettings::placesThatCannotBeUsed()
+{
+    QFETCH(QString, place);
+    QFETCH(int, read);
+    ConfigFolder folder;
+    const QString dir = QFileInfo(folder.file()).path();
+    const QByteArray kept("[pane]\nzoom=50\n");
+    auto restore = qScopeGuard([&] {
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(folder.file(), QFile::ReadOwner | QFile::WriteOwner);
+    });
+    if (place == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(folder.file()));
+    } else {
+        folder.write(kept);
+        const bool readOnly = place == QLatin1String("read-only");
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+        else
+            QVERIFY(QFile::setPermissions(folder.file(), QFile::WriteOwner));
+        QFile probe(readOnly ? dir + QLatin1String("/probe") : folder.file());
+        if (probe.open(readOnly ? QIODevice::WriteOnly : QIODevice::ReadOnly)) {
+            probe.close();
+            if (readOnly)
+                probe.remove();
+            QSKIP("this user is not bound by file permissions");
+        }
+    }
+    Settings settings;
+    QCOMPARE(settings.zoom(), read);
+    QCOMPARE(settings.autoScrollSpeed(), Settings::kDefaultAutoScrollSpeed);
+    settings.setZoom(250);
+    settings.setAutoScrollSpeed(40);
+    QCOMPARE(settings.zoom(), 250);
+    QCOMPARE(settings.autoScrollSpeed(), 40);
+    if (place == QLatin1String("folder"))
+        QVERIFY(QFileInfo(folder.file()).isDir());
+    if (place == QLatin1String("read-only")) {
+        QCOMPARE(folder.read(), kept);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(folder.file()).fileName()});
+    }
 }
 
 BRUMVEL_TEST_APPLESS_MAIN(TestSettings)
