@@ -2,6 +2,7 @@
 
 #include "about/about.h"
 #include "catalogue/tsongcatalogue.h"
+#include "platform/autoscroll.h"
 #include "platform/desktopnotification.h"
 #include "platform/tapplication.h"
 #include "platform/tform.h"
@@ -67,21 +68,36 @@ TForm1::TForm1(QWidget *parent)
 
     RE->setZoom(m_settings->zoom());
     connect(RE, &TRichEdit::zoomChanged, m_settings, &Settings::setZoom);
+    m_scroll = AutoScroll::attach(*RE);
+    m_scroll->setSpeed(m_settings->autoScrollSpeed());
+    connect(m_scroll, &AutoScroll::speedChanged, m_settings, &Settings::setAutoScrollSpeed);
 }
 
 void TForm1::addWindowKeys()
 {
     // Keys of the window, not of any menu item: the menus stay as the form has them. Ctrl+F
     // opens the find window, F3 and Shift+F3 find the next and the previous hit, Ctrl+Shift+F
-    // opens the search of every song.
+    // opens the search of every song. A search pauses the auto-scroll (whose own keys, Space,
+    // "-" and "+", are the pane's).
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
-            [this] { findWindow().start(); });
-    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this,
-            [this] { findWindow().findAgain(false); });
+            [this] {
+                m_scroll->pause();
+                findWindow().start();
+            });
+    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, [this] {
+        m_scroll->pause();
+        findWindow().findAgain(false);
+    });
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
-            [this] { findWindow().findAgain(true); });
+            [this] {
+                m_scroll->pause();
+                findWindow().findAgain(true);
+            });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this),
-            &QShortcut::activated, this, [this] { searchWindow().start(); });
+            &QShortcut::activated, this, [this] {
+                m_scroll->pause();
+                searchWindow().start();
+            });
 }
 
 FindWindow &TForm1::findWindow()
@@ -93,6 +109,8 @@ FindWindow &TForm1::findWindow()
             m_settings->setFindMatchCase(o.matchCase);
             m_settings->setFindWholeWords(o.wholeWords);
         });
+        RE->addZoomKeys(*m_find);
+        m_find->installEventFilter(this);
     }
     return *m_find;
 }
@@ -112,6 +130,8 @@ SearchWindow &TForm1::searchWindow()
         // F3 repeats the last word searched, in either window.
         connect(m_search, &SearchWindow::searched, this,
                 [this](const QString &query) { findWindow().setText(query); });
+        RE->addZoomKeys(*m_search);
+        m_search->installEventFilter(this);
     }
     return *m_search;
 }
@@ -234,6 +254,15 @@ void TForm1::changeEvent(QEvent *event)
         m_placed = true;
         placeRestored();
     }
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // While the user is in the find or the search window, the text stays where it is.
+    if (event->type() == QEvent::WindowActivate && watched
+        && (watched == m_find || watched == m_search))
+        m_scroll->pause();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TForm1::event(QEvent *event)

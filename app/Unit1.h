@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <memory>
 
+class AutoScroll;
 class FindWindow;
 class SearchWindow;
 class Settings;
@@ -37,6 +38,8 @@ public:
     SearchWindow &searchWindow();
     // What is kept across runs, read when the window was made.
     Settings &settings() const { return *m_settings; }
+    // The pane's auto-scroll.
+    AutoScroll &autoScroll() const { return *m_scroll; }
 
     // The components, as the form names them.
     TRichEdit *RE;
@@ -56,6 +59,7 @@ public Q_SLOTS:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -67,6 +71,7 @@ private:
     bool m_placed = false;
     TextPosition m_shown;
     Settings *m_settings = nullptr;
+    AutoScroll *m_scroll = nullptr;
     FindWindow *m_find = nullptr;
     SearchWindow *m_search = nullptr;
     std::unique_ptr<Ui_TForm1> m_ui;

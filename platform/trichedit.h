@@ -89,9 +89,15 @@ public:
     static constexpr int kZoomSteps[] = {25,  33,  50,  67,  75,  80,  90,  100, 110,
                                          125, 150, 175, 200, 250, 300, 400, 500};
     int zoom() const { return m_zoom; }
-    void setZoom(int percent); // clamped to the first and last step
+    void setZoom(int percent); // clamped to the first and last step; nothing shown
+    // What the zoom keys do: a step up, a step down, back to 100, each then shown on the pane
+    // ("150 %", also at the first or the last step) and told to a screen reader.
     void zoomIn();
     void zoomOut();
+    void zoomReset();
+    // The zoom keys in another window too, one of the pane's own (find, search), where the
+    // keyboard is but the text it zooms is the pane's.
+    void addZoomKeys(QWidget &window);
 
 Q_SIGNALS:
     void zoomChanged(int percent);
@@ -133,6 +139,7 @@ private:
     void zoomPendingText();
     void followPalette();
     qreal zoomScale() const;
+    void zoomTo(int percent); // and shows it
 
     int m_zoom = 100;
     int m_wheelDelta = 0; // left over from wheel events smaller than a notch

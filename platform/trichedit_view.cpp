@@ -2,6 +2,7 @@
 #include "platform/trichedit.h"
 
 #include "platform/panecolours_p.h"
+#include "platform/paneindicator.h"
 #include "platform/panezoom_p.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextDocumentWriter>
@@ -92,18 +94,67 @@ void TRichEdit::setZoom(int percent)
     Q_EMIT zoomChanged(m_zoom);
 }
 
+namespace {
+
+int stepAbove(int percent)
+{
+    const int *next = std::upper_bound(std::begin(TRichEdit::kZoomSteps),
+                                       std::end(TRichEdit::kZoomSteps), percent);
+    return next != std::end(TRichEdit::kZoomSteps) ? *next : percent;
+}
+
+int stepBelow(int percent)
+{
+    const int *at = std::lower_bound(std::begin(TRichEdit::kZoomSteps),
+                                     std::end(TRichEdit::kZoomSteps), percent);
+    return at != std::begin(TRichEdit::kZoomSteps) ? at[-1] : percent;
+}
+
+} // namespace
+
+void TRichEdit::zoomTo(int percent)
+{
+    setZoom(percent);
+    PaneIndicator::of(*this)->flash(QStringLiteral("%1 %").arg(m_zoom));
+}
+
 void TRichEdit::zoomIn()
 {
-    const int *next = std::upper_bound(std::begin(kZoomSteps), std::end(kZoomSteps), m_zoom);
-    if (next != std::end(kZoomSteps))
-        setZoom(*next);
+    zoomTo(stepAbove(m_zoom));
 }
 
 void TRichEdit::zoomOut()
 {
-    const int *at = std::lower_bound(std::begin(kZoomSteps), std::end(kZoomSteps), m_zoom);
-    if (at != std::begin(kZoomSteps))
-        setZoom(at[-1]);
+    zoomTo(stepBelow(m_zoom));
+}
+
+void TRichEdit::zoomReset()
+{
+    zoomTo(100);
+}
+
+void TRichEdit::addZoomKeys(QWidget &window)
+{
+    // Shift and the keypad do not matter, as in the pane: "+" needs Shift on most layouts.
+    const auto withCtrl = [](std::initializer_list<Qt::Key> keys) {
+        QList<QKeySequence> sequences;
+        for (const Qt::Key key : keys) {
+            for (const Qt::KeyboardModifiers more :
+                 {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                  Qt::KeyboardModifiers(Qt::KeypadModifier)})
+                sequences.append(QKeySequence(QKeyCombination(Qt::ControlModifier | more, key)));
+        }
+        return sequences;
+    };
+    const auto add = [&](const QList<QKeySequence> &sequences, void (TRichEdit::*command)()) {
+        auto *shortcut = new QShortcut(&window);
+        shortcut->setKeys(sequences);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, command);
+    };
+    add(withCtrl({Qt::Key_Plus, Qt::Key_Equal}), &TRichEdit::zoomIn);
+    add(withCtrl({Qt::Key_Minus}), &TRichEdit::zoomOut);
+    add(withCtrl({Qt::Key_0}), &TRichEdit::zoomReset);
 }
 
 void TRichEdit::zoomDocument(QTextDocument &doc, bool relayout)
@@ -215,7 +266,7 @@ void TRichEdit::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         case Qt::Key_0:
-            setZoom(100);
+            zoomReset();
             event->accept();
             return;
         default:
@@ -234,10 +285,13 @@ void TRichEdit::wheelEvent(QWheelEvent *event)
     }
     // Fine-grained wheels (touchpads) send parts of a notch: a step for each whole one.
     m_wheelDelta += event->angleDelta().y();
-    for (; m_wheelDelta >= kWheelNotch; m_wheelDelta -= kWheelNotch)
-        zoomIn();
-    for (; m_wheelDelta <= -kWheelNotch; m_wheelDelta += kWheelNotch)
-        zoomOut();
+    int percent = m_zoom, notches = 0;
+    for (; m_wheelDelta >= kWheelNotch; m_wheelDelta -= kWheelNotch, ++notches)
+        percent = stepAbove(percent);
+    for (; m_wheelDelta <= -kWheelNotch; m_wheelDelta += kWheelNotch, ++notches)
+        percent = stepBelow(percent);
+    if (notches > 0)
+        zoomTo(percent); // shown once for the whole turn
     event->accept();
 }
 

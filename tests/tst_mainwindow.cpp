@@ -1,5 +1,7 @@
 #include "app/Unit1.h"
 #include "catalogue/tsongcatalogue.h"
+#include "platform/autoscroll.h"
+#include "platform/paneindicator.h"
 #include "platform/trichedit.h"
 #include "platform/tstatusbar.h"
 #include "search/searchwindow.h"
@@ -10,9 +12,11 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
@@ -77,6 +81,10 @@ private Q_SLOTS:
     void fileCutShortIsReported();
     void remembersTheTextItShows();
     void zoomAndFindOptionsAreKept();
+    void autoScrollPausesForASearch_data();
+    void autoScrollPausesForASearch();
+    void zoomKeysFromTheFindAndSearchWindows_data();
+    void zoomKeysFromTheFindAndSearchWindows();
     void exitClosesTheWindow();
     void commandsRunAfterTheMenuReturns();
     void altShowsTheCurrentTitle();
@@ -368,7 +376,9 @@ void TestMainWindow::zoomAndFindOptionsAreKept()
     {
         TForm1 form;
         QCOMPARE(form.RE->zoom(), 100);
+        QCOMPARE(form.autoScroll().speed(), AutoScroll::kDefaultSpeed);
         form.RE->zoomIn();
+        QTest::keyClick(form.RE, Qt::Key_Plus);
         FindWindow &find = form.findWindow();
         QCOMPARE(find.parentWidget(), &form);
         QCOMPARE(&form.findWindow(), &find); // one window, kept
@@ -380,9 +390,105 @@ void TestMainWindow::zoomAndFindOptionsAreKept()
     }
     TForm1 next;
     QCOMPARE(next.RE->zoom(), 110);
+    QVERIFY(next.autoScroll().speed() > AutoScroll::kDefaultSpeed);
     QVERIFY(next.findWindow().options().wholeWords);
     QVERIFY(!next.findWindow().options().matchCase);
     QCOMPARE(next.searchWindow().parentWidget(), &next);
+}
+
+// Whatever searches stops the scroll: the text stays where the user looks for something.
+void TestMainWindow::autoScrollPausesForASearch_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("F3") << "F3";
+    QTest::newRow("Shift F3") << "Shift F3";
+    QTest::newRow("Ctrl F") << "Ctrl F";
+    QTest::newRow("Ctrl Shift F") << "Ctrl Shift F";
+    QTest::newRow("the find window activated") << "find";
+    QTest::newRow("the search window activated") << "search";
+}
+
+void TestMainWindow::autoScrollPausesForASearch()
+{
+    QFETCH(QString, how);
+    QByteArray lines;
+    for (int i = 0; i < 300; ++i)
+        lines += "line " + QByteArray::number(i) + "\\par ";
+    QVERIFY(m_form->RE->streamIn(QByteArrayView(rtfText(lines.constData())),
+                                 TRichEdit::StreamFormat::RichText));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    m_form->RE->setFocus();
+    AutoScroll &scroll = m_form->autoScroll();
+    QTest::keyClick(m_form->RE, Qt::Key_Space);
+    QVERIFY(scroll.isRunning());
+    QCOMPARE(m_form->RE->verticalScrollBar()->value(), 0);
+    if (how == QLatin1String("F3"))
+        QTest::keyClick(m_form->RE, Qt::Key_F3);
+    else if (how == QLatin1String("Shift F3"))
+        QTest::keyClick(m_form->RE, Qt::Key_F3, Qt::ShiftModifier);
+    else if (how == QLatin1String("Ctrl F"))
+        QTest::keyClick(m_form->RE, Qt::Key_F, Qt::ControlModifier);
+    else if (how == QLatin1String("Ctrl Shift F"))
+        QTest::keyClick(m_form->RE, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    else {
+        QDialog *window = how == QLatin1String("find")
+                              ? static_cast<QDialog *>(&m_form->findWindow())
+                              : &m_form->searchWindow();
+        QVERIFY(scroll.isRunning()); // made, not yet used
+        window->show();
+        window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+    }
+    QVERIFY(!scroll.isRunning());
+    // Said on the pane, never in the status bar.
+    QCOMPARE(m_form->RE->findChild<PaneIndicator *>()->text(), AutoScroll::pausedText());
+    QCOMPARE(m_form->StatusBar1->simpleText(), kStatus);
+    QCOMPARE(m_form->StatusBar1->currentMessage(), QString());
+}
+
+// The keyboard in the find or the search window's text field: the zoom keys zoom the pane, say
+// it there, and leave the field, the focus and the status bar as they were.
+void TestMainWindow::zoomKeysFromTheFindAndSearchWindows_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("find, Ctrl =") << "find" << int(Qt::Key_Equal) << 110;
+    QTest::newRow("find, Ctrl -") << "find" << int(Qt::Key_Minus) << 90;
+    QTest::newRow("search, Ctrl =") << "search" << int(Qt::Key_Equal) << 110;
+    QTest::newRow("search, Ctrl 0") << "search" << int(Qt::Key_0) << 100;
+}
+
+void TestMainWindow::zoomKeysFromTheFindAndSearchWindows()
+{
+    QFETCH(QString, window);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+    QDialog *dialog = nullptr;
+    if (window == QLatin1String("find")) {
+        m_form->findWindow().start();
+        dialog = &m_form->findWindow();
+    } else {
+        m_form->searchWindow().start();
+        dialog = &m_form->searchWindow();
+    }
+    // A transient window counts as active while its parent is: wait for the widget's own.
+    QTRY_COMPARE(QApplication::activeWindow(), dialog);
+    auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(field && field->window() == dialog);
+    field->setText(QStringLiteral("слово"));
+    // From a zoom of its own: the run's settings keep what the row before left.
+    m_form->RE->setZoom(key == Qt::Key_0 ? 150 : 100);
+    QTest::keyClick(field, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(m_form->RE->zoom(), expected);
+    const auto *indicator = m_form->RE->findChild<PaneIndicator *>();
+    QVERIFY(indicator && indicator->isVisible());
+    QCOMPARE(indicator->text(), QStringLiteral("%1 %").arg(expected));
+    QCOMPARE(field->text(), QStringLiteral("слово"));
+    QCOMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(m_form->StatusBar1->simpleText(), kStatus);
+    QCOMPARE(m_form->StatusBar1->currentMessage(), QString());
 }
 
 void TestMainWindow::exitClosesTheWindow()

@@ -1,4 +1,6 @@
 // The pane's zoom: its steps and keys, what it scales, what it keeps, and what it leaves alone.
+#include "platform/announcer.h"
+#include "platform/paneindicator.h"
 #include "platform/trichedit.h"
 #include "support/testsupport.h"
 
@@ -6,6 +8,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -133,6 +136,10 @@ private Q_SLOTS:
     void textReadInStepsIsZoomedToo();
     void keepsTheSameTextInView();
     void printedPagesAreNotZoomed();
+    void indicatorSaysTheZoom_data();
+    void indicatorSaysTheZoom();
+    void zoomKeysInAnotherWindow_data();
+    void zoomKeysInAnotherWindow();
 };
 
 void TestZoom::steps_data()
@@ -418,6 +425,124 @@ void TestZoom::printedPagesAreNotZoomed()
     const QImage zoomed = page(*pane, &nextZoomed);
     QCOMPARE(nextZoomed, next100);
     QVERIFY(zoomed == plain);
+}
+
+// Each zoom key says the zoom on the pane, over the viewport's top right corner, for about a
+// second, and to a screen reader; the zoom set by the program says nothing.
+void TestZoom::indicatorSaysTheZoom_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("act");
+    QTest::addColumn<QString>("said"); // empty: nothing shown
+    QTest::newRow("Ctrl =") << 100 << "Ctrl ="
+                            << "110 %";
+    QTest::newRow("Ctrl -") << 150 << "Ctrl -"
+                            << "125 %";
+    QTest::newRow("Ctrl 0") << 250 << "Ctrl 0"
+                            << "100 %";
+    QTest::newRow("Ctrl = at the last step") << 500 << "Ctrl ="
+                                             << "500 %";
+    QTest::newRow("Ctrl and the wheel, two notches") << 100 << "wheel"
+                                                     << "125 %";
+    QTest::newRow("set by the program") << 100 << "set"
+                                        << "";
+}
+
+void TestZoom::indicatorSaysTheZoom()
+{
+    QFETCH(int, from);
+    QFETCH(QString, act);
+    QFETCH(QString, said);
+    auto pane = makePane();
+    QVERIFY(pane->streamIn(QByteArrayView(numberedLines(300)), TRichEdit::StreamFormat::RichText));
+    pane->setZoom(from);
+    pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    if (act == QLatin1String("Ctrl ="))
+        QTest::keyClick(pane.get(), Qt::Key_Equal, Qt::ControlModifier);
+    else if (act == QLatin1String("Ctrl -"))
+        QTest::keyClick(pane.get(), Qt::Key_Minus, Qt::ControlModifier);
+    else if (act == QLatin1String("Ctrl 0"))
+        QTest::keyClick(pane.get(), Qt::Key_0, Qt::ControlModifier);
+    else if (act == QLatin1String("wheel")) {
+        const QPointF at(50, 50);
+        QWheelEvent event(at, pane->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 240),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(pane->viewport(), &event);
+    } else
+        pane->setZoom(200);
+    auto *indicator = pane->findChild<PaneIndicator *>();
+    if (said.isEmpty()) {
+        QVERIFY(!indicator || !indicator->isVisible());
+        return;
+    }
+    QVERIFY(indicator);
+    QVERIFY(indicator->isVisible());
+    QCOMPARE(indicator->text(), said);
+    QCOMPARE(Announcer::of(pane.get())->message(), said);
+    // Over the viewport, at its top right, and not carried off when the text scrolls.
+    const QRect view = pane->viewport()->geometry();
+    const QRect box = indicator->geometry();
+    QVERIFY2(view.contains(box), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                .arg(box.x())
+                                                .arg(box.y())
+                                                .arg(box.width())
+                                                .arg(box.height())));
+    QVERIFY(view.right() - box.right() < view.width() / 4);
+    QVERIFY(box.top() - view.top() < view.height() / 4);
+    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum() / 2);
+    QCOMPARE(indicator->geometry(), box);
+    // Drawn in the pane's colours the other way round.
+    QCOMPARE(indicator->palette().color(QPalette::Window), pane->palette().color(QPalette::Text));
+    QTRY_VERIFY_WITH_TIMEOUT(!indicator->isVisible(), 5 * PaneIndicator::kShownMs);
+}
+
+// A window of the pane's own, its keyboard in a text field: the zoom keys zoom the pane and type
+// nothing; other keys are the field's.
+void TestZoom::zoomKeysInAnotherWindow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("expected"); // from 150
+    QTest::newRow("Ctrl =") << int(Qt::Key_Equal) << int(Qt::ControlModifier) << 175;
+    QTest::newRow("Ctrl +") << int(Qt::Key_Plus) << int(Qt::ControlModifier) << 175;
+    QTest::newRow("Ctrl Shift +") << int(Qt::Key_Plus)
+                                  << int(Qt::ControlModifier | Qt::ShiftModifier) << 175;
+    QTest::newRow("Ctrl keypad +")
+        << int(Qt::Key_Plus) << int(Qt::ControlModifier | Qt::KeypadModifier) << 175;
+    QTest::newRow("Ctrl -") << int(Qt::Key_Minus) << int(Qt::ControlModifier) << 125;
+    QTest::newRow("Ctrl 0") << int(Qt::Key_0) << int(Qt::ControlModifier) << 100;
+    QTest::newRow("= alone is typed") << int(Qt::Key_Equal) << int(Qt::NoModifier) << 150;
+}
+
+void TestZoom::zoomKeysInAnotherWindow()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, expected);
+    auto pane = makePane();
+    pane->setZoom(150);
+    pane->show();
+    QWidget other;
+    auto *field = new QLineEdit(&other);
+    pane->addZoomKeys(other);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(pane->zoom(), expected);
+    auto *indicator = pane->findChild<PaneIndicator *>();
+    if (expected == 150) {
+        QCOMPARE(field->text(), QStringLiteral("="));
+        QVERIFY(!indicator || !indicator->isVisible());
+        return;
+    }
+    QCOMPARE(field->text(), QString());
+    QVERIFY(indicator && indicator->isVisible());
+    QCOMPARE(indicator->text(), QStringLiteral("%1 %").arg(expected));
+    // Said where the keyboard is.
+    QCOMPARE(Announcer::of(&other)->message(), indicator->text());
 }
 
 BRUMVEL_TEST_MAIN(TestZoom)
