@@ -227,6 +227,9 @@ class ScreenReader(desktop.SongbookCase):
         self.hear([words(rest[0]), words(rest[len(rest) // 2]), words(rest[-1])],
                   "Say All to read the song to its end", ORCA_TIMEOUT)
 
+        # A zoom key: the zoom is said while the focus stays in the text.
+        self.press("ctrl+equal", then=["notification 110 %"])
+
         # The status bar: Orca+KP_Enter twice.
         self.orca_key("KP_Enter", times=2)
         self.hear(["statusbar", STATUS], "the status bar")
