@@ -2,10 +2,12 @@
 // window stays unresponsive while the rest is read and laid out.
 //   bench_firstpaint FILE [RUNS]     (default 5 runs; BENCH_SETTLE_MS, default 6000)
 // BENCH_ZOOM=PERCENT shows the text zoomed; BENCH_DARK=1 on a dark desktop palette, where the
-// colours of the text are remapped for contrast.
+// colours of the text are remapped for contrast; BENCH_AUTOSCROLL=1 with the auto-scroll attached
+// to the pane, as the main window has it.
 // A book to read: python3 bench/peers/genbook.py 20 /tmp/book20.rtf
 
 #include "bench/timingapplication.h"
+#include "platform/autoscroll.h"
 #include "platform/trichedit.h"
 #include "viewer/textpane.h"
 
@@ -57,6 +59,8 @@ int main(int argc, char **argv)
         pane.resize(1000, 700);
         if (qEnvironmentVariableIsSet("BENCH_ZOOM"))
             pane.setZoom(qEnvironmentVariableIntValue("BENCH_ZOOM"));
+        if (qEnvironmentVariableIsSet("BENCH_AUTOSCROLL"))
+            AutoScroll::attach(pane);
         pane.show();
         QCoreApplication::processEvents();
 
