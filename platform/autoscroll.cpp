@@ -56,7 +56,8 @@ AutoScroll::AutoScroll(QAbstractScrollArea &area)
     m_clock.setTimerType(Qt::PreciseTimer);
     connect(&m_clock, &QTimer::timeout, this, &AutoScroll::tick);
     area.installEventFilter(this);
-    area.viewport()->installEventFilter(this);
+    m_viewport = area.viewport();
+    m_viewport->installEventFilter(this);
     // Anything the user does to a scroll bar (drag, click, its wheel and keys, the pane's page
     // keys) is an action of the bar; the steps here only set its value.
     for (QScrollBar *bar : {area.verticalScrollBar(), area.horizontalScrollBar()})
@@ -276,7 +277,7 @@ bool AutoScroll::eventFilter(QObject *watched, QEvent *event)
         }
         if (isMove(key->key()) || key->key() == Qt::Key_Space)
             pause();
-    } else if (watched == m_area.viewport()) {
+    } else if (watched == m_viewport) {
         if (event->type() == QEvent::MouseButtonPress)
             pause();
         else if (event->type() == QEvent::Wheel

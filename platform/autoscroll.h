@@ -14,6 +14,7 @@
 
 class QAbstractScrollArea;
 class QTextDocument;
+class QWidget;
 
 class AutoScroll : public QObject
 {
@@ -72,6 +73,9 @@ private:
     QTextDocument *document() const;
 
     QAbstractScrollArea &m_area;
+    // Kept, not asked of the area: the area's destruction sends the viewport's last events here
+    // when it is a scroll area no more.
+    QPointer<QWidget> m_viewport;
     bool m_running = false;
     int m_speed = kDefaultSpeed;
     QTimer m_clock;
