@@ -1,5 +1,6 @@
 #include "platform/trichedit.h"
 
+#include "platform/freedmemory.h"
 #include "platform/pagelayout.h"
 #include "platform/panecolours_p.h"
 #include "platform/panezoom_p.h"
@@ -147,10 +148,8 @@ bool TRichEdit::take(QByteArrayView bytes, QByteArray *owned, StreamFormat forma
 
 void TRichEdit::readOn()
 {
-    if (!m_reading || m_reading->step()) {
-        m_reading.reset();
-        m_readTimer.stop();
-    }
+    if (!m_reading || m_reading->step())
+        endReading();
 }
 
 void TRichEdit::finishReading() const
@@ -158,8 +157,16 @@ void TRichEdit::finishReading() const
     if (!m_reading)
         return;
     m_reading->step(std::numeric_limits<qint64>::max());
-    m_reading.reset();
+    endReading();
+}
+
+void TRichEdit::endReading() const
+{
+    const bool held = m_reading != nullptr;
+    m_reading.reset(); // the file's bytes and the reader's state
     m_readTimer.stop();
+    if (held)
+        FreedMemory::release();
 }
 
 bool TRichEdit::isReading() const
@@ -173,20 +180,25 @@ void TRichEdit::replaceDocument(QTextDocument *doc)
     QPointer<QTextDocument> old = document();
     m_reading.reset(); // it fills the old document
     m_readTimer.stop();
-    releaseFormatCache();
+    m_pageLayout.reset();
+    m_text = PaneText(); // the old document's
     ++m_documentSerial;
     zoomDocument(*doc, false);
     setDocument(doc);
     m_colours->setDocument(doc);
     if (old && old->parent() == this)
         delete old.data();
+    FreedMemory::release();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
 }
 
 void TRichEdit::releaseFormatCache()
 {
+    if (!m_pageLayout)
+        return;
     m_pageLayout.reset();
+    FreedMemory::release();
 }
 
 const PageLayout &TRichEdit::pageLayout(QPaintDevice *target, qreal width)

@@ -114,6 +114,7 @@ private:
 
     bool take(QByteArrayView bytes, QByteArray *owned, StreamFormat format);
     void readOn();
+    void endReading() const;
     void replaceDocument(QTextDocument *document);
     void syncScrollBar(class QScrollBar *bar);
     const PageLayout &pageLayout(QPaintDevice *target, qreal width);

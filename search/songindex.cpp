@@ -1,6 +1,7 @@
 #include "search/songindex.h"
 
 #include "platform/exception.h"
+#include "platform/freedmemory.h"
 #include "platform/panetext.h"
 #include "viewer/textfile.h"
 #include "viewer/textfind.h"
@@ -90,6 +91,7 @@ void SongIndex::start()
             }
             texts->append(std::move(job.text));
         }
+        FreedMemory::release(); // this thread's arena keeps what the documents freed
         QMetaObject::invokeMethod(
             this,
             [this, texts] {

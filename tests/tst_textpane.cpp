@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void longParagraphIsTheFilesText();
     void veryLongTextIsShownFromItsStart();
     void newTextWhileTheLastIsStillComingIn();
+    void droppedDocumentIsFreed_data();
+    void droppedDocumentIsFreed();
 };
 
 void TestTextPane::settings()
@@ -558,6 +561,30 @@ void TestTextPane::newTextWhileTheLastIsStillComingIn()
     QCOMPARE(pane.textLength(), whole.characterCount() - 1);
     QVERIFY(!pane.isReading());
     QVERIFY(pane.toPlainText().endsWith(QLatin1String("The end")));
+}
+
+void TestTextPane::droppedDocumentIsFreed_data()
+{
+    QTest::addColumn<QByteArray>("shown");
+    QTest::addColumn<bool>("reading");
+    QTest::newRow("the empty one the pane starts with") << QByteArray() << false;
+    QTest::newRow("a song") << kSong << false;
+    QTest::newRow("a long text still coming in") << longRtf(3 << 20, "The end") << true;
+}
+
+void TestTextPane::droppedDocumentIsFreed()
+{
+    QFETCH(QByteArray, shown);
+    QFETCH(bool, reading);
+    TRichEdit pane;
+    if (!shown.isEmpty())
+        QVERIFY(pane.streamIn(QByteArrayView(shown), TRichEdit::StreamFormat::RichText));
+    QCOMPARE(pane.isReading(), reading);
+    const QPointer<QTextDocument> dropped = pane.document();
+    QVERIFY(pane.streamIn(QByteArrayView(kSong), TRichEdit::StreamFormat::RichText));
+    QVERIFY(dropped.isNull());
+    QVERIFY(!pane.isReading());
+    QCOMPARE(pane.toPlainText(), QStringLiteral("Песня\nВторая"));
 }
 
 BRUMVEL_TEST_MAIN(TestTextPane)
