@@ -51,6 +51,7 @@ void PaneColours::setDocument(QTextDocument *doc)
 {
     disconnect(m_connection);
     m_doc = doc;
+    m_cache.clear(); // the colours of the texts shown before would pile up over a session
     if (!doc)
         return;
     m_connection = connect(doc, &QTextDocument::contentsChange, this, &PaneColours::contentsChange);
