@@ -8,6 +8,13 @@
 # build-fuzz/crashes/ (crash-*, timeout-*, leak-*, oom-*); keep it as a fixture in
 # tests/fixtures/fuzz/ once fixed. Leaks that third-party caches keep to the end are suppressed
 # in fuzz/lsan.supp, and nothing else.
+# AddressSanitizer keeps the stack of every allocation and free for its reports, and never frees
+# one it has seen. Qt and the system libraries keep no frame pointers, so past the function that
+# called malloc the unwinder reads whatever the stack holds, and the stacks are new on nearly
+# every call: 207 inputs replayed three times left 5.9 million of them (338 MB), and a run grew
+# past its memory limit in minutes while its live heap stayed under 100 MB. Two frames keep the
+# allocating function, and the stack of the faulting access itself is always whole; for deeper
+# allocation stacks replay the finding: ASAN_OPTIONS=malloc_context_size=30 build-fuzz/bin/T FILE
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-50}
@@ -26,7 +33,8 @@ for target in fuzz_rtfreader fuzz_load; do
     before=$(ls build-fuzz/crashes | wc -l)
     echo "== $target for ${secs}s"
     status=0
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=2 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     LSAN_OPTIONS=suppressions=fuzz/lsan.supp:print_suppressions=0 \
     build-fuzz/bin/$target -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
         -max_len=262144 -dict=fuzz/rtf.dict -print_final_stats=1 \
