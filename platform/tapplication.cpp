@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QStyleOption>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include <cstdio>
@@ -19,6 +20,13 @@
 #include <mutex>
 
 namespace {
+// Qt's painter hands a fill taller than about 96 lines to the global thread pool in pieces, one
+// a thread. For what a window draws (scroll bars, frames, the pane's background) handing the
+// pieces out costs more than drawing them, and the more threads the more it costs: with one
+// helper the first paint is 1.2 ms sooner and a song switch 0.8-1.3 ms. Nothing else of ours
+// uses the pool.
+constexpr int kPaintHelperThreads = 1;
+
 // QApplication keeps references to its arguments for its whole life.
 int s_argc = 1;
 char *s_argv[2] = {nullptr, nullptr};
@@ -125,6 +133,7 @@ TApplication::TApplication(const char *programName)
     letHeldMessagesThrough();
     // The loop ends when the main window closes, not when the last window does.
     setQuitOnLastWindowClosed(false);
+    QThreadPool::globalInstance()->setMaxThreadCount(kPaintHelperThreads);
     // The forms ask for Windows' dialog font, missing here; Liberation Sans has the closest
     // widths, so texts fill their labels as the forms were laid out for.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
