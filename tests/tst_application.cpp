@@ -4,7 +4,11 @@
 #include "support/testsupport.h"
 
 #include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QRegularExpression>
+#include <QToolButton>
 
 #include <memory>
 #include <stdexcept>
@@ -27,6 +31,7 @@ private Q_SLOTS:
     void failedStartUp();
     void normalRunEndsWithZero();
     void qtTextsAreRussian();
+    void menuBarOverflowHasItsArrow();
 };
 
 void TestApplication::title_data()
@@ -232,6 +237,40 @@ void TestApplication::qtTextsAreRussian()
     const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
     for (const QString &text : texts)
         QVERIFY2(!text.contains(latin), qPrintable(text));
+}
+
+void TestApplication::menuBarOverflowHasItsArrow()
+{
+    // The style reads the arrow of a menu bar's overflow button only when it is first drawn.
+    QWidget window;
+    auto *bar = new QMenuBar(&window);
+    for (int i = 0; i < 12; ++i)
+        bar->addMenu(QStringLiteral("Меню номер %1").arg(i))->addAction(QStringLiteral("Пункт"));
+    bar->resize(120, bar->sizeHint().height());
+    window.resize(120, 60);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *overflow = bar->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+    QVERIFY(overflow);
+    QTRY_VERIFY(overflow->isVisible());
+    const QIcon shown = overflow->icon();
+    QVERIFY(!shown.isNull());
+    const QStyle *base = static_cast<QProxyStyle *>(QApplication::style())->baseStyle();
+    const QIcon own = base->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    QVERIFY(!own.isNull());
+    QCOMPARE(shown.availableSizes(), own.availableSizes());
+    const QSize size(16, 16);
+    QCOMPARE(shown.pixmap(size).toImage(), own.pixmap(size).toImage());
+    const auto drawn = [size](const QIcon &icon) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        icon.paint(&painter, QRect(QPoint(), size));
+        return image;
+    };
+    const QImage arrow = drawn(shown);
+    QVERIFY(arrow != drawn(QIcon())); // something is drawn
+    QCOMPARE(arrow, drawn(own));
 }
 
 BRUMVEL_TEST_MAIN(TestApplication)
