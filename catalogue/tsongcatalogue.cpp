@@ -159,6 +159,16 @@ QString TSongCatalogue::songTitle(const TTextEntry &entry)
     return entry.caption.mid(1, close - 1);
 }
 
+QString fullCaption(const TAlbumEntry &album, const TTextEntry &entry)
+{
+    const QString albumCaption = album.caption.trimmed();
+    const QString caption = entry.caption.trimmed();
+    // A note is the album's own: "Об альбоме" reads on into the album's name.
+    if (entry.kind == TEntryKind::Note)
+        return caption + QLatin1Char(' ') + albumCaption;
+    return caption + QString::fromUtf8(", альбом ") + albumCaption;
+}
+
 QString TextPath(const TAlbumEntry &album, const TTextEntry &entry)
 {
     return QLatin1String("data/text/") + album.folder + QLatin1Char('/')

@@ -50,6 +50,10 @@ private:
     QList<TChordAlbumEntry> m_chordAlbums;
 };
 
+// A text entry named whole, with its album, as a screen reader says it and a window shows it:
+// «"Серый кот", альбом "Брумвель" - 1989», «Об альбоме "Брумвель" - 1989». Captions are trimmed.
+QString fullCaption(const TAlbumEntry &album, const TTextEntry &entry);
+
 // "data/text/<folder>/<number>.rtf", relative to the working directory; never checked or
 // normalised.
 QString TextPath(const TAlbumEntry &album, const TTextEntry &entry);

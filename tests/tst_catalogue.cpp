@@ -18,6 +18,8 @@ private Q_SLOTS:
     void noTwoEntriesShareAPath();
     void captionsHaveTheirForm();
     void compilationRepeatsEarlierTitles();
+    void fullCaptions_data();
+    void fullCaptions();
     void chordAlbums();
     void nextAndPrevious_data();
     void nextAndPrevious();
@@ -212,6 +214,35 @@ void TestCatalogue::compilationRepeatsEarlierTitles()
         if (e.kind == TEntryKind::Song)
             QVERIFY2(earlier.contains(e.caption), qPrintable(e.caption));
     }
+}
+
+// Albums and entries counted from 1, as the menu shows them.
+void TestCatalogue::fullCaptions_data()
+{
+    QTest::addColumn<int>("album");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("a song") << 1 << 3
+                            << QStringLiteral("\"Серый кот\", альбом \"Брумвель\" - 1989");
+    QTest::newRow("a song with a remark")
+        << 3 << 12 << QStringLiteral("\"Колокол\" (акустическая версия), альбом \"Кремза\" - 1990");
+    QTest::newRow("a note") << 1 << 15 << QStringLiteral("Об альбоме \"Брумвель\" - 1989");
+    // Its menu caption ends in a blank: it is not said.
+    QTest::newRow("a note written with a blank")
+        << 2 << 11 << QStringLiteral("Об альбоме \"Тёплый вокзал\" - 1989");
+    QTest::newRow("an album without a dash")
+        << 8 << 1 << QStringLiteral("\"Лунная руда\", альбом \"Лунная руда\" 1994");
+    QTest::newRow("the remix album's note")
+        << 15 << 1 << QStringLiteral("Об альбоме \"Ulbrek\" - 1998");
+}
+
+void TestCatalogue::fullCaptions()
+{
+    QFETCH(int, album);
+    QFETCH(int, entry);
+    QFETCH(QString, caption);
+    const TAlbumEntry &a = ::album(album);
+    QCOMPARE(fullCaption(a, a.entries.at(entry - 1)), caption);
 }
 
 void TestCatalogue::chordAlbums()
