@@ -2,6 +2,7 @@
 
 #include "about/about.h"
 #include "catalogue/tsongcatalogue.h"
+#include "platform/announcer.h"
 #include "platform/autoscroll.h"
 #include "platform/desktopnotification.h"
 #include "platform/tapplication.h"
@@ -15,6 +16,7 @@
 #include "viewer/textpane.h"
 #include "viewer/textprint.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QShortcut>
@@ -65,6 +67,7 @@ TForm1::TForm1(QWidget *parent)
 
     buildCatalogueMenus();
     addWindowKeys();
+    connect(this, &TForm1::shownTextChanged, this, &TForm1::sayShownText);
 
     RE->setZoom(m_settings->zoom());
     connect(RE, &TRichEdit::zoomChanged, m_settings, &Settings::setZoom);
@@ -98,6 +101,12 @@ void TForm1::addWindowKeys()
                 m_scroll->pause();
                 searchWindow().start();
             });
+    // Ctrl+PageDown and Ctrl+PageUp read on to the next text and back. Queued, as the menu's
+    // commands are, so that a failed load reaches the error box the same way.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this), &QShortcut::activated,
+            this, &TForm1::showNextText, Qt::QueuedConnection);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this), &QShortcut::activated,
+            this, &TForm1::showPreviousText, Qt::QueuedConnection);
 }
 
 FindWindow &TForm1::findWindow()
@@ -186,6 +195,38 @@ void TForm1::showText(TextPosition at)
     const QList<TAlbumEntry> &albums = TSongCatalogue::instance().albums();
     if (isIn(albums, at))
         LoadText(albums[at.album], albums[at.album].entries[at.entry]);
+}
+
+void TForm1::showNextText()
+{
+    showText(nextText(TSongCatalogue::instance().albums(), m_shown));
+}
+
+void TForm1::showPreviousText()
+{
+    showText(previousText(TSongCatalogue::instance().albums(), m_shown));
+}
+
+void TForm1::sayShownText()
+{
+    const QList<TAlbumEntry> &albums = TSongCatalogue::instance().albums();
+    const QString caption =
+        isIn(albums, m_shown)
+            ? fullCaption(albums[m_shown.album], albums[m_shown.album].entries[m_shown.entry])
+            : QString();
+    // The pane's name stays what it is; where-am-I reads the song from its description.
+    RE->setAccessibleDescription(caption);
+    if (caption.isEmpty())
+        return;
+    // Heard where the user is: in the window of ours that is active, else in this one.
+    QWidget *where = this;
+    for (QWidget *w = QApplication::activeWindow(); w; w = w->parentWidget()) {
+        if (w == this) {
+            where = QApplication::activeWindow();
+            break;
+        }
+    }
+    Announcer::of(where)->announce(caption);
 }
 
 void TForm1::N2Click()

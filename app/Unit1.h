@@ -32,6 +32,10 @@ public:
     // The catalogue entry the pane shows: where the last successful LoadText was, or invalid
     // before any, or when what it loaded is no entry of the catalogue.
     TextPosition shownText() const { return m_shown; }
+    // Reading on: the entry after (before) the one shown, in the "Тексты" menu's order, loaded
+    // as its menu item loads it. Nothing at the last (first) entry, or when none is shown.
+    void showNextText();
+    void showPreviousText();
 
     // The find and the search window, made when first needed and kept.
     FindWindow &findWindow();
@@ -66,6 +70,7 @@ protected:
 private:
     void buildCatalogueMenus();
     void addWindowKeys();
+    void sayShownText();
     void placeRestored();
 
     bool m_placed = false;

@@ -1,5 +1,7 @@
+#include "about/about.h"
 #include "app/Unit1.h"
 #include "catalogue/tsongcatalogue.h"
+#include "platform/announcer.h"
 #include "platform/autoscroll.h"
 #include "platform/paneindicator.h"
 #include "platform/trichedit.h"
@@ -58,6 +60,55 @@ int highlightedPixels(QMenuBar *bar, QAction *title)
     return count;
 }
 
+// What a window's announcer said, in order: each message as it appeared.
+class Heard : public QObject
+{
+public:
+    explicit Heard(QWidget *window)
+        : m_announcer(Announcer::of(window))
+    {
+        m_announcer->installEventFilter(this);
+    }
+    QStringList messages;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            messages.append(m_announcer->message());
+        return false;
+    }
+
+private:
+    Announcer *m_announcer;
+};
+
+// A catalogue entry counted from 1, as the menu shows it.
+const TTextEntry &entryAt(int album, int entry)
+{
+    return TSongCatalogue::instance().albums().at(album - 1).entries.at(entry - 1);
+}
+
+QString captionAt(int album, int entry)
+{
+    return fullCaption(TSongCatalogue::instance().albums().at(album - 1), entryAt(album, entry));
+}
+
+// Writes the file of an entry counted from 1, its text naming it.
+void writeEntry(const ScratchCwd &cwd, int album, int entry)
+{
+    const TAlbumEntry &a = TSongCatalogue::instance().albums().at(album - 1);
+    cwd.write(
+        TextPath(a, entryAt(album, entry)),
+        rtfText(QByteArray("text " + QByteArray::number(album) + '.' + QByteArray::number(entry))
+                    .constData()));
+}
+
+QString entryText(int album, int entry)
+{
+    return QStringLiteral("text %1.%2").arg(album).arg(entry);
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -80,6 +131,10 @@ private Q_SLOTS:
     void missingFileIsReported();
     void fileCutShortIsReported();
     void remembersTheTextItShows();
+    void songToSong_data();
+    void songToSong();
+    void songToSongLoadsAsTheMenuDoes();
+    void everyWayASongOpensIsHeardOnce();
     void zoomAndFindOptionsAreKept();
     void autoScrollPausesForASearch_data();
     void autoScrollPausesForASearch();
@@ -362,6 +417,176 @@ void TestMainWindow::remembersTheTextItShows()
     // A position the catalogue has not loads nothing.
     m_form->showText(TextPosition{11, 0});
     QCOMPARE(m_form->shownText(), (TextPosition{1, 0}));
+}
+
+// Ctrl+PageDown and Ctrl+PageUp in the pane: the next or the previous text in the menu's order,
+// heard with its album; nothing at either end.
+void TestMainWindow::songToSong_data()
+{
+    QTest::addColumn<int>("album");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("toAlbum"); // 0: the text stays
+    QTest::addColumn<int>("toEntry");
+    const int down = Qt::Key_PageDown, up = Qt::Key_PageUp;
+    QTest::newRow("next in the album") << 1 << 3 << down << 1 << 4;
+    QTest::newRow("previous in the album") << 1 << 3 << up << 1 << 2;
+    QTest::newRow("on to the album's note") << 1 << 14 << down << 1 << 15;
+    QTest::newRow("over the album's end") << 1 << 15 << down << 2 << 1;
+    QTest::newRow("back over the album's start") << 2 << 1 << up << 1 << 15;
+    // Albums 12, 13 and 14 open nothing.
+    QTest::newRow("past albums that open nothing") << 11 << 20 << down << 15 << 1;
+    QTest::newRow("back past them") << 15 << 1 << up << 11 << 20;
+    QTest::newRow("the last text") << 15 << 1 << down << 0 << 0;
+    QTest::newRow("the first text") << 1 << 1 << up << 0 << 0;
+}
+
+void TestMainWindow::songToSong()
+{
+    QFETCH(int, album);
+    QFETCH(int, entry);
+    QFETCH(int, key);
+    QFETCH(int, toAlbum);
+    QFETCH(int, toEntry);
+    ScratchCwd cwd;
+    writeEntry(cwd, album, entry);
+    if (toAlbum)
+        writeEntry(cwd, toAlbum, toEntry);
+    m_form->showText({album - 1, entry - 1});
+    QCOMPARE(m_form->RE->toPlainText(), entryText(album, entry));
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    m_form->RE->setFocus();
+    Heard heard(m_form);
+
+    const SeenBox box = answerMessageBox([&] {
+        QTest::keyClick(m_form->RE, Qt::Key(key), Qt::ControlModifier);
+        runAsCommand(m_form, [] {});
+    });
+    QVERIFY(!box.shown);
+    if (!toAlbum) {
+        toAlbum = album;
+        toEntry = entry;
+        QCOMPARE(heard.messages, QStringList());
+    } else {
+        QCOMPARE(heard.messages, QStringList{captionAt(toAlbum, toEntry)});
+    }
+    QCOMPARE(m_form->shownText(), (TextPosition{toAlbum - 1, toEntry - 1}));
+    QCOMPARE(m_form->RE->toPlainText(), entryText(toAlbum, toEntry));
+    QCOMPARE(QApplication::focusWidget(), m_form->RE);
+    // Where-am-I names the song; the pane's name stays.
+    QAccessibleInterface *pane = QAccessible::queryAccessibleInterface(m_form->RE);
+    QCOMPARE(pane->text(QAccessible::Description), captionAt(toAlbum, toEntry));
+    QCOMPARE(pane->text(QAccessible::Name), QStringLiteral("Текст песни"));
+    QCOMPARE(m_form->windowTitle(), kCaption);
+    QCOMPARE(m_form->StatusBar1->simpleText(), kStatus);
+}
+
+// The keys load as the menu item does: a missing file gives the error box and keeps the text and
+// its place; nothing happens before a text is shown, nor while a modal dialog is open.
+void TestMainWindow::songToSongLoadsAsTheMenuDoes()
+{
+    ScratchCwd cwd;
+    writeEntry(cwd, 1, 1);
+    writeEntry(cwd, 1, 3);
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    m_form->RE->setFocus();
+    Heard heard(m_form);
+    const auto press = [this](Qt::Key key) {
+        // Active again once a box closed, as a window manager makes it (offscreen does not).
+        m_form->activateWindow();
+        [&] { QTRY_COMPARE(QApplication::activeWindow(), m_form); }();
+        return answerMessageBox([&] {
+            QTest::keyClick(m_form->RE, key, Qt::ControlModifier);
+            runAsCommand(m_form, [] {});
+        });
+    };
+
+    // The empty pane at start: nothing to read on from.
+    QVERIFY(!press(Qt::Key_PageDown).shown);
+    QVERIFY(!m_form->shownText().isValid());
+    QCOMPARE(m_form->RE->textLength(), 0);
+
+    m_form->showText({0, 0});
+    heard.messages.clear();
+    const SeenBox box = press(Qt::Key_PageDown);
+    QVERIFY(box.shown);
+    QCOMPARE(box.text, QStringLiteral("Cannot open file data/text/1989brumvel/2.rtf."));
+    QCOMPARE(box.title, Application()->title());
+    QCOMPARE(m_form->RE->toPlainText(), entryText(1, 1));
+    QCOMPARE(m_form->shownText(), (TextPosition{0, 0}));
+    QCOMPARE(heard.messages, QStringList());
+    // The same again: the same box; the file comes, and the key goes on to it.
+    QVERIFY(press(Qt::Key_PageDown).shown);
+    writeEntry(cwd, 1, 2);
+    QVERIFY(!press(Qt::Key_PageDown).shown);
+    QCOMPARE(m_form->RE->toPlainText(), entryText(1, 2));
+
+    // Under the about dialog the keys do nothing; closed, they act again.
+    TAboutBox about; // as the program makes it at start
+    bool tried = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, m_form, [&] {
+        if (!about.isVisible())
+            return;
+        poll.stop();
+        for (QWidget *target : {QApplication::focusWidget(), static_cast<QWidget *>(m_form->RE)}) {
+            if (target)
+                QTest::keyClick(target, Qt::Key_PageDown, Qt::ControlModifier);
+        }
+        runAsCommand(m_form, [] {});
+        tried = m_form->RE->toPlainText() == entryText(1, 2);
+        about.reject();
+    });
+    poll.start();
+    m_form->N9->trigger();
+    runAsCommand(m_form, [] {});
+    QVERIFY(tried);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(m_form->RE->toPlainText(), entryText(1, 2));
+    QVERIFY(!press(Qt::Key_PageDown).shown);
+    QCOMPARE(m_form->RE->toPlainText(), entryText(1, 3));
+}
+
+// However a song opens, a screen reader hears it once, with its album; a text opened again, or
+// a load that failed, is not heard.
+void TestMainWindow::everyWayASongOpensIsHeardOnce()
+{
+    ScratchCwd cwd;
+    writeEntry(cwd, 1, 3);
+    writeEntry(cwd, 1, 4);
+    writeEntry(cwd, 2, 1);
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    Heard heard(m_form);
+
+    chooseMenuItem(m_form->N4->actions().at(0)->menu()->actions().at(2));
+    QCOMPARE(heard.messages, QStringList{captionAt(1, 3)});
+    chooseMenuItem(m_form->N4->actions().at(0)->menu()->actions().at(2));
+    QCOMPARE(heard.messages.size(), 1);
+    QTest::keyClick(m_form->RE, Qt::Key_PageDown, Qt::ControlModifier);
+    runAsCommand(m_form, [] {});
+    QCOMPARE(heard.messages.size(), 2);
+    QCOMPARE(heard.messages.last(), captionAt(1, 4));
+    const SeenBox failed = answerMessageBox(
+        [&] { chooseMenuItem(m_form->N4->actions().at(0)->menu()->actions().at(0)); });
+    QVERIFY(failed.shown);
+    QCOMPARE(heard.messages.size(), 2);
+
+    // A hit of the search of every song, opened from its window: heard there, where the focus
+    // is.
+    SearchWindow &search = m_form->searchWindow();
+    search.start();
+    QVERIFY(QTest::qWaitForWindowActive(&search));
+    Heard inSearch(&search);
+    QTRY_VERIFY_WITH_TIMEOUT(search.index().isReady(), 20000);
+    search.queryField()->setText(entryText(2, 1));
+    QTest::keyClick(search.queryField(), Qt::Key_Return);
+    QTRY_COMPARE(m_form->RE->toPlainText(), entryText(2, 1));
+    QCOMPARE(inSearch.messages, QStringList{captionAt(2, 1)});
+    QCOMPARE(heard.messages.size(), 2);
+    QCOMPARE(QAccessible::queryAccessibleInterface(m_form->RE)->text(QAccessible::Description),
+             captionAt(2, 1));
+    search.close();
 }
 
 // The window hands the pane and the find window what was kept, and keeps what they change.
