@@ -6,6 +6,7 @@ namespace {
 
 // Keys in the file.
 constexpr char kZoom[] = "pane/zoom";
+constexpr char kReadingZoom[] = "reader/zoom";
 constexpr char kMatchCase[] = "find/matchCase";
 constexpr char kWholeWords[] = "find/wholeWords";
 constexpr char kScrollSpeed[] = "autoScroll/speed";
@@ -39,6 +40,7 @@ Settings::Settings(QObject *parent)
     if (m_file->status() != QSettings::NoError)
         return;
     m_zoom = readInt(*m_file, kZoom, m_zoom);
+    m_readingZoom = readInt(*m_file, kReadingZoom, m_readingZoom);
     m_findMatchCase = readBool(*m_file, kMatchCase, m_findMatchCase);
     m_findWholeWords = readBool(*m_file, kWholeWords, m_findWholeWords);
     m_autoScrollSpeed = readInt(*m_file, kScrollSpeed, m_autoScrollSpeed);
@@ -64,6 +66,14 @@ void Settings::setZoom(int percent)
         return;
     m_zoom = percent;
     write(kZoom, percent);
+}
+
+void Settings::setReadingZoom(int percent)
+{
+    if (percent == m_readingZoom)
+        return;
+    m_readingZoom = percent;
+    write(kReadingZoom, percent);
 }
 
 void Settings::setFindMatchCase(bool on)

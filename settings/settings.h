@@ -32,6 +32,11 @@ public:
     int zoom() const { return m_zoom; }
     void setZoom(int percent);
 
+    // The reading view's zoom, in percent of the size at which it fits a song's lines to its
+    // width; the view keeps it within its own bounds.
+    int readingZoom() const { return m_readingZoom; }
+    void setReadingZoom(int percent);
+
     // The find window's options.
     bool findMatchCase() const { return m_findMatchCase; }
     void setFindMatchCase(bool on);
@@ -49,6 +54,7 @@ private:
 
     std::unique_ptr<QSettings> m_file;
     int m_zoom = 100;
+    int m_readingZoom = 100;
     bool m_findMatchCase = false;
     bool m_findWholeWords = false;
     int m_autoScrollSpeed = kDefaultAutoScrollSpeed;

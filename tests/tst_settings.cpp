@@ -63,6 +63,7 @@ void TestSettings::defaultsWithoutAFile()
     ConfigFolder folder;
     Settings settings;
     QCOMPARE(settings.zoom(), 100);
+    QCOMPARE(settings.readingZoom(), 100);
     QVERIFY(!settings.findMatchCase());
     QVERIFY(!settings.findWholeWords());
     QCOMPARE(settings.autoScrollSpeed(), Settings::kDefaultAutoScrollSpeed);
@@ -81,6 +82,8 @@ void TestSettings::keptAcrossRuns()
         QVERIFY2(folder.read().contains("zoom=175"), folder.read().constData());
         settings.setFindWholeWords(true);
         QVERIFY(folder.read().contains("wholeWords=true"));
+        // Apart from the pane's.
+        settings.setReadingZoom(80);
         settings.setFindMatchCase(true);
         settings.setFindMatchCase(false);
         settings.setAutoScrollSpeed(30);
@@ -89,6 +92,7 @@ void TestSettings::keptAcrossRuns()
     const Settings next;
     QCOMPARE(next.zoom(), 175);
     QCOMPARE(next.autoScrollSpeed(), 30);
+    QCOMPARE(next.readingZoom(), 80);
     QVERIFY(next.findWholeWords());
     QVERIFY(!next.findMatchCase());
 }
@@ -103,6 +107,9 @@ void TestSettings::badFilesMeanDefaults_data()
     QTest::newRow("good") << QByteArray("[pane]\nzoom=50\n[find]\nwholeWords=true\n"
                                         "[autoScroll]\nspeed=20\n")
                           << 50 << true << 20;
+    // The reading view's zoom is its own: a bad one leaves the pane's.
+    QTest::newRow("the reading view's, not a number")
+        << QByteArray("[pane]\nzoom=50\n[reader]\nzoom=large\n") << 50 << false << speed;
     QTest::newRow("not a number") << QByteArray(
         "[pane]\nzoom=big\n[find]\nwholeWords=true\n[autoScroll]\nspeed=fast\n")
                                   << 100 << true << speed;
@@ -125,6 +132,7 @@ void TestSettings::badFilesMeanDefaults()
     folder.write(file);
     const Settings settings;
     QCOMPARE(settings.zoom(), zoom);
+    QCOMPARE(settings.readingZoom(), 100);
     QCOMPARE(settings.findWholeWords(), wholeWords);
     QCOMPARE(settings.autoScrollSpeed(), speed);
     QVERIFY(!settings.findMatchCase());
