@@ -104,6 +104,19 @@ const PaneText &TRichEdit::paneText() const
     return m_text;
 }
 
+void TRichEdit::showCopyOf(const TRichEdit &source)
+{
+    source.finishReading();
+    if (font() != source.font())
+        setFont(source.font());
+    // A copy keeps the block lengths of the source's own size beside the source's zoomed ones
+    // (see panezoom_p.h): this pane's zoom scales from those.
+    QTextDocument *doc = source.document()->clone(this);
+    doc->setUndoRedoEnabled(false);
+    doc->setPageSize(QSizeF(0, 0));
+    replaceDocument(doc);
+}
+
 bool TRichEdit::streamIn(QIODevice &device, StreamFormat format)
 {
     QByteArray bytes;

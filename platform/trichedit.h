@@ -46,6 +46,10 @@ public:
     // The same, taking the bytes over when they are read, so a long text is not copied.
     bool streamIn(QByteArray &&bytes, StreamFormat format);
 
+    // Shows a copy of what source shows, in source's font, at this pane's own zoom and in its
+    // colours; the source is read to its end first.
+    void showCopyOf(const TRichEdit &source);
+
     // Characters in the pane's text (PaneText): every index the pane gives or takes counts in
     // it, not in the document's positions.
     int textLength() const;
@@ -98,6 +102,15 @@ public:
     // The zoom keys in another window too, one of the pane's own (find, search), where the
     // keyboard is but the text it zooms is the pane's.
     void addZoomKeys(QWidget &window);
+
+    // The largest zoom from `from` to `to` percent at which no line of the document needs more
+    // than width pixels, so that none wraps where the text has no break; `from` when one needs
+    // more even there. Measured on a copy laid out with nothing wrapped: the pane's own layout
+    // is left alone.
+    int zoomToFit(qreal width, int from, int to) const;
+    // The mean width of the document's characters at its own size, in pixels: how wide a line of
+    // so many characters of this text is.
+    qreal characterWidth() const;
 
 Q_SIGNALS:
     void zoomChanged(int percent);

@@ -66,6 +66,68 @@ private:
     mutable std::unique_ptr<QTextDocument> m_rich;
 };
 
+// Lays doc out at percent of its own size, for device (a resolution only), font its default
+// font; returns the scale its block lengths then have.
+qreal applyZoom(QTextDocument &doc, int percent, PaneZoom::Device &device, const QFont &font)
+{
+    const int base = PaneZoom::layoutDpi();
+    qreal scale = 1;
+    if (percent == 100) {
+        doc.documentLayout()->setPaintDevice(nullptr);
+        doc.setDefaultFont(font);
+    } else {
+        device.setDpi(std::max(1, int(std::lround(base * percent / 100.0))));
+        doc.documentLayout()->setPaintDevice(&device);
+        // A font in pixels keeps its size whatever the resolution.
+        doc.setDefaultFont(PaneZoom::pointSized(font, base));
+        scale = qreal(device.dpi()) / base;
+    }
+    PaneZoom::scaleBlocks(doc, scale);
+    return scale;
+}
+
+// A copy of a document laid out with no line wrapped, at any zoom, to measure its lines.
+class LineProbe
+{
+public:
+    LineProbe(const QTextDocument &doc, const QFont &font)
+        : m_doc(doc.clone())
+        , m_font(font)
+    {
+        m_doc->setUndoRedoEnabled(false);
+        m_doc->setTextWidth(-1);
+    }
+
+    // The width the widest line needs at percent, margins and indents included.
+    qreal width(int percent)
+    {
+        applyZoom(*m_doc, percent, m_device, m_font);
+        m_doc->markContentsDirty(0, m_doc->characterCount());
+        return m_doc->idealWidth();
+    }
+
+    // The mean width of a character at the document's own size.
+    qreal characterWidth()
+    {
+        width(100);
+        qreal total = 0;
+        int characters = 0;
+        for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout *layout = block.layout();
+            for (int i = 0; layout && i < layout->lineCount(); ++i) {
+                total += layout->lineAt(i).naturalTextWidth();
+                characters += layout->lineAt(i).textLength();
+            }
+        }
+        return characters > 0 ? total / characters : 0;
+    }
+
+private:
+    std::unique_ptr<QTextDocument> m_doc;
+    QFont m_font;
+    PaneZoom::Device m_device;
+};
+
 } // namespace
 
 // The text at the top of the view: the character there and how far down its line the view
@@ -157,20 +219,34 @@ void TRichEdit::addZoomKeys(QWidget &window)
     add(withCtrl({Qt::Key_0}), &TRichEdit::zoomReset);
 }
 
+int TRichEdit::zoomToFit(qreal width, int from, int to) const
+{
+    finishReading();
+    LineProbe probe(*document(), font());
+    if (probe.width(from) > width)
+        return from;
+    // Wider type, wider lines: the last zoom that fits lies between one that fits and one that
+    // does not.
+    if (probe.width(to) <= width)
+        return to;
+    int fits = from, wraps = to;
+    while (wraps - fits > 1) {
+        const int mid = fits + (wraps - fits) / 2;
+        (probe.width(mid) <= width ? fits : wraps) = mid;
+    }
+    return fits;
+}
+
+qreal TRichEdit::characterWidth() const
+{
+    finishReading();
+    return LineProbe(*document(), font()).characterWidth();
+}
+
 void TRichEdit::zoomDocument(QTextDocument &doc, bool relayout)
 {
-    const int base = PaneZoom::layoutDpi();
     m_zooming = true;
-    if (m_zoom == 100) {
-        doc.documentLayout()->setPaintDevice(nullptr);
-        doc.setDefaultFont(font());
-    } else {
-        m_zoomDevice->setDpi(std::max(1, int(std::lround(base * m_zoom / 100.0))));
-        doc.documentLayout()->setPaintDevice(m_zoomDevice.get());
-        // A font in pixels keeps its size whatever the resolution.
-        doc.setDefaultFont(PaneZoom::pointSized(font(), base));
-    }
-    PaneZoom::scaleBlocks(doc, zoomScale());
+    applyZoom(doc, m_zoom, *m_zoomDevice, font());
     m_zooming = false;
     m_zoomFrom = m_zoomTo = -1;
     disconnect(&doc, &QTextDocument::contentsChange, this, &TRichEdit::zoomNewText);

@@ -118,6 +118,28 @@ int topBlock(TRichEdit &pane)
     return pane.cursorForPosition(QPoint(2, 1)).block().blockNumber();
 }
 
+// Lines of different lengths in Arial, one of them indented: the widest is the indented one.
+QByteArray songRtf()
+{
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs24 "
+           "\\pard A short line\\par"
+           "\\pard A line somewhat longer than that\\par"
+           "\\pard\\li600 An indented line nearly as long\\par"
+           "\\pard\\par"
+           "\\pard The last line\\par}";
+}
+
+// The blocks of the pane's document laid out on more than one line.
+QStringList wrapped(TRichEdit &pane)
+{
+    QStringList out;
+    pane.document()->documentLayout()->documentSize();
+    for (QTextBlock b = pane.document()->begin(); b.isValid(); b = b.next())
+        if (b.layout()->lineCount() > 1)
+            out.append(b.text());
+    return out;
+}
+
 } // namespace
 
 class TestZoom : public QObject
@@ -140,6 +162,9 @@ private Q_SLOTS:
     void indicatorSaysTheZoom();
     void zoomKeysInAnotherWindow_data();
     void zoomKeysInAnotherWindow();
+    void aCopyHasItsOwnZoom();
+    void fitsTheWidestLine_data();
+    void fitsTheWidestLine();
 };
 
 void TestZoom::steps_data()
@@ -543,6 +568,100 @@ void TestZoom::zoomKeysInAnotherWindow()
     QCOMPARE(indicator->text(), QStringLiteral("%1 %").arg(expected));
     // Said where the keyboard is.
     QCOMPARE(Announcer::of(&other)->message(), indicator->text());
+}
+
+// A copy of another pane's text: the same text, with the lengths of its own size under this
+// pane's zoom, whatever the source's; the source keeps its document and zoom.
+void TestZoom::aCopyHasItsOwnZoom()
+{
+    auto source = makePane();
+    source->setZoom(150);
+    QVERIFY(source->streamIn(QByteArrayView(sampleRtf()), TRichEdit::StreamFormat::RichText));
+    const QTextDocument *shown = source->document();
+    TRichEdit copy;
+    copy.setZoom(200);
+    copy.showCopyOf(*source);
+    QCOMPARE(copy.paneText().text(), source->paneText().text());
+    QCOMPARE(copy.font(), source->font());
+    QVERIFY(copy.document() != shown);
+    QCOMPARE(source->document(), shown);
+    QCOMPARE(source->zoom(), 150);
+    QCOMPARE(copy.zoom(), 200);
+    auto reference = makePane();
+    reference->setZoom(200);
+    QVERIFY(reference->streamIn(QByteArrayView(sampleRtf()), TRichEdit::StreamFormat::RichText));
+    for (TRichEdit *p : {reference.get(), &copy}) {
+        p->resize(700, 500);
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+    }
+    const Measures a = measure(*reference);
+    const Measures b = measure(copy);
+    QVERIFY(a.lineHeight > 0);
+    QCOMPARE(b.indent, a.indent);
+    QCOMPARE(b.firstLine, a.firstLine);
+    QCOMPARE(b.cellWidth, a.cellWidth);
+    QCOMPARE(b.pictureHeight, a.pictureHeight);
+    QCOMPARE(b.defaultWidth, a.defaultWidth);
+
+    // A text still being read is copied whole.
+    QVERIFY(
+        source->streamIn(QByteArrayView(numberedLines(120000)), TRichEdit::StreamFormat::RichText));
+    QVERIFY(source->isReading());
+    copy.showCopyOf(*source);
+    QCOMPARE(copy.document()->blockCount(), 120000);
+    QCOMPARE(copy.textLength(), source->textLength());
+}
+
+// The zoom at which the widest line just fits: no line wraps there, one does a percent above;
+// the bounds hold where the text is too wide or too narrow for them.
+void TestZoom::fitsTheWidestLine_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("bound"); // the bound the fit stops at, if any
+    QTest::newRow("wide") << 900 << 25 << 500 << QString();
+    QTest::newRow("narrow") << 300 << 25 << 500 << QString();
+    QTest::newRow("too wide for the lower bound") << 120 << 100 << 500 << QStringLiteral("from");
+    QTest::newRow("room for more than the upper bound") << 900 << 25 << 110 << QStringLiteral("to");
+}
+
+void TestZoom::fitsTheWidestLine()
+{
+    QFETCH(int, width);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, bound);
+    auto pane = makePane();
+    pane->setZoom(75); // the pane's own zoom does not count
+    QVERIFY(pane->streamIn(QByteArrayView(songRtf()), TRichEdit::StreamFormat::RichText));
+    pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    pane->resize(width + pane->width() - pane->viewport()->width(), 500);
+    QCOMPARE(pane->viewport()->width(), width);
+    const QString before = pane->paneText().text();
+
+    const int fit = pane->zoomToFit(width, from, to);
+    QCOMPARE(pane->zoom(), 75);
+    QCOMPARE(pane->paneText().text(), before);
+    if (bound == QLatin1String("from")) {
+        QCOMPARE(fit, from);
+        pane->setZoom(fit);
+        QVERIFY(!wrapped(*pane).isEmpty());
+        return;
+    }
+    if (bound == QLatin1String("to")) {
+        QCOMPARE(fit, to);
+        pane->setZoom(fit);
+        QCOMPARE(wrapped(*pane), QStringList());
+        return;
+    }
+    QVERIFY2(fit > from && fit < to, qPrintable(QString::number(fit)));
+    pane->setZoom(fit);
+    QCOMPARE(wrapped(*pane), QStringList());
+    pane->setZoom(fit + 1);
+    QCOMPARE(wrapped(*pane), QStringList{QStringLiteral("An indented line nearly as long")});
 }
 
 BRUMVEL_TEST_MAIN(TestZoom)
