@@ -10,6 +10,7 @@
 #include "platform/tprinter.h"
 #include "platform/trichedit.h"
 #include "platform/tstatusbar.h"
+#include "reader/readingview.h"
 #include "search/searchwindow.h"
 #include "settings/settings.h"
 #include "viewer/findwindow.h"
@@ -107,6 +108,9 @@ void TForm1::addWindowKeys()
             this, &TForm1::showNextText, Qt::QueuedConnection);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this), &QShortcut::activated,
             this, &TForm1::showPreviousText, Qt::QueuedConnection);
+    // F11 shows the text in the reading view.
+    connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this,
+            &TForm1::toggleReadingView);
 }
 
 FindWindow &TForm1::findWindow()
@@ -143,6 +147,34 @@ SearchWindow &TForm1::searchWindow()
         m_search->installEventFilter(this);
     }
     return *m_search;
+}
+
+ReadingView &TForm1::readingView()
+{
+    if (!m_reading) {
+        m_reading = new ReadingView(this);
+        m_reading->setZoom(m_settings->readingZoom());
+        connect(m_reading, &ReadingView::zoomChanged, m_settings, &Settings::setReadingZoom);
+        // Its keys read on as the window's own do, and the pane here follows.
+        connect(m_reading, &ReadingView::nextWanted, this, &TForm1::showNextText,
+                Qt::QueuedConnection);
+        connect(m_reading, &ReadingView::previousWanted, this, &TForm1::showPreviousText,
+                Qt::QueuedConnection);
+    }
+    return *m_reading;
+}
+
+void TForm1::toggleReadingView()
+{
+    if (m_reading && m_reading->isVisible()) {
+        m_reading->leave();
+        return;
+    }
+    const QList<TAlbumEntry> &albums = TSongCatalogue::instance().albums();
+    if (!isIn(albums, m_shown))
+        return;
+    const TAlbumEntry &album = albums[m_shown.album];
+    readingView().open(*RE, fullCaption(album, album.entries[m_shown.entry]));
 }
 
 TForm1::~TForm1()
@@ -183,6 +215,8 @@ void TForm1::LoadText(const TAlbumEntry &album, const TTextEntry &entry)
 {
     loadFromFile(*RE, TextPath(album, entry));
     // Only once the load succeeded: a failed one keeps the old text, and so its place.
+    if (m_reading)
+        m_reading->follow(*RE, fullCaption(album, entry));
     const TextPosition at = positionOf(TSongCatalogue::instance().albums(), album, entry);
     if (at == m_shown)
         return;

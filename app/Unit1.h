@@ -8,6 +8,7 @@
 
 class AutoScroll;
 class FindWindow;
+class ReadingView;
 class SearchWindow;
 class Settings;
 class TRichEdit;
@@ -37,9 +38,12 @@ public:
     void showNextText();
     void showPreviousText();
 
-    // The find and the search window, made when first needed and kept.
+    // The find and the search window, and the reading view, made when first needed and kept.
     FindWindow &findWindow();
     SearchWindow &searchWindow();
+    ReadingView &readingView();
+    // F11: opens the reading view on the text shown (nothing when none is), or closes it.
+    void toggleReadingView();
     // What is kept across runs, read when the window was made.
     Settings &settings() const { return *m_settings; }
     // The pane's auto-scroll.
@@ -79,6 +83,7 @@ private:
     AutoScroll *m_scroll = nullptr;
     FindWindow *m_find = nullptr;
     SearchWindow *m_search = nullptr;
+    ReadingView *m_reading = nullptr;
     std::unique_ptr<Ui_TForm1> m_ui;
 };
 
