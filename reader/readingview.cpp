@@ -1,6 +1,8 @@
 #include "reader/readingview.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -35,6 +37,14 @@ std::pair<qreal, qreal> lineAt(const QTextDocument &doc, qreal y)
     return {origin + last.y(), last.height()};
 }
 
+// A window to a screen reader, as a main window is: a plain widget would be a part of one.
+QAccessibleInterface *accessibleView(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ReadingView") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 ReadingView::ReadingView(QWidget *owner)
@@ -42,6 +52,11 @@ ReadingView::ReadingView(QWidget *owner)
     , m_owner(owner)
     , m_pane(new TRichEdit(this))
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleView);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("ReadingView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -162,19 +177,21 @@ void ReadingView::paneZoomed(int percent)
 void ReadingView::turnPage(int direction)
 {
     QScrollBar *bar = m_pane->verticalScrollBar();
+    const QTextDocument &doc = *m_pane->document();
     const int height = m_pane->viewport()->height();
     const int top = bar->value();
     int next = top + direction * height;
     if (direction > 0) {
         // The line the view's bottom edge cuts is the next page's first, shown whole.
-        const auto [lineTop, lineHeight] = lineAt(*m_pane->document(), top + height);
+        const auto [lineTop, lineHeight] = lineAt(doc, top + height);
         if (lineHeight > 0 && lineTop > top)
             next = int(std::floor(lineTop));
     } else {
-        // Back by a page less the line at the top, which is then the last one shown.
-        const auto [lineTop, lineHeight] = lineAt(*m_pane->document(), top);
-        if (lineHeight > 0 && lineHeight < height)
-            next = int(std::ceil(lineTop + lineHeight)) - height;
+        // Back to the page that ends where this one's first line starts, its own first line
+        // whole: PageDown then comes back here.
+        const auto [lineTop, lineHeight] = lineAt(doc, next);
+        if (lineHeight > 0 && lineTop < next)
+            next = int(std::floor(lineTop));
     }
     bar->setValue(next);
 }

@@ -210,6 +210,9 @@ void TestReadingView::opensOnTheScreenTheWindowLeaves()
     QCOMPARE(view.windowTitle(), captionAt(1, 3));
     QCOMPARE(view.pane()->paneText().text(), m_form->RE->paneText().text());
     QCOMPARE(QApplication::focusWidget(), view.pane());
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&view);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), captionAt(1, 3));
     QAccessibleInterface *pane = QAccessible::queryAccessibleInterface(view.pane());
     QCOMPARE(pane->text(QAccessible::Name), QStringLiteral("Текст песни"));
     QCOMPARE(pane->text(QAccessible::Description), captionAt(1, 3));
@@ -360,7 +363,7 @@ void TestReadingView::readsOnFromSongToSong()
 }
 
 // PageDown turns to the line the view's bottom edge cut, shown whole at the top; PageUp turns
-// back to where it was.
+// back to the page that ends where the view's first line starts.
 void TestReadingView::pageKeysTurnAScreen()
 {
     openOn(1, 4);
@@ -378,12 +381,16 @@ void TestReadingView::pageKeysTurnAScreen()
     QCOMPARE(pane.cursorForPosition(QPoint(1, 1)).block(), cut.block());
     // The top line is whole: the view starts at its top.
     QVERIFY(std::abs(pane.cursorRect(pane.cursorForPosition(QPoint(1, 1))).top()) <= 1);
+    // PageUp: the page that ends where the first line shown starts, less what it takes to show
+    // its own first line whole.
     press(&pane, Qt::Key_PageDown);
     const int second = bar->value();
-    QVERIFY(second > 0);
+    QVERIFY(second > bar->minimum());
+    const int line = pane.cursorRect(pane.cursorForPosition(QPoint(1, 1))).height();
     press(&pane, Qt::Key_PageUp);
-    QVERIFY(bar->value() < second);
-    QVERIFY(bar->value() >= second - height);
+    QVERIFY2(bar->value() <= second - height && bar->value() > second - height - line,
+             qPrintable(QStringLiteral("%1 after %2").arg(bar->value()).arg(second)));
+    QVERIFY(std::abs(pane.cursorRect(pane.cursorForPosition(QPoint(1, 1))).top()) <= 1);
     press(&pane, Qt::Key_PageUp);
     press(&pane, Qt::Key_PageUp);
     QCOMPARE(bar->value(), 0);
