@@ -12,7 +12,7 @@ test_pkgs=(clang clang-format-14 libclang-rt-14-dev libbenchmark-dev cups cups-d
            printer-driver-cups-pdf poppler-utils xvfb xauth python3 unrtf hyperfine
            qt6-svg-dev appstream desktop-file-utils lintian dpkg-dev man-db
            # the end-to-end tests: display servers, input, the accessibility tree, a screen reader
-           openbox xdotool xclip x11-utils dbus-daemon dbus-bin at-spi2-core python3-gi
+           openbox xdotool xclip x11-utils x11-xserver-utils dbus-daemon dbus-bin at-spi2-core python3-gi
            gir1.2-atspi-2.0 python3-pyatspi python3-pil orca speech-dispatcher
            speech-dispatcher-audio-plugins libao4 weston qt6-wayland
            # a dark desktop style

@@ -305,18 +305,22 @@ class Session:
 
 
 class X11Session(Session):
-    """Xvfb with openbox, a D-Bus session and the accessibility bus."""
+    """Xvfb with openbox, a D-Bus session and the accessibility bus; with monitors=N, one X screen
+    N monitors wide, each width x height."""
 
-    def __init__(self, width=1024, height=768, window_manager=True, name="x11"):
+    def __init__(self, width=1024, height=768, window_manager=True, name="x11", monitors=1):
         super().__init__(name)
         self.width = width
         self.height = height
         self.window_manager = window_manager
+        self.monitors = monitors
         self.display = None
 
     def start(self):
         super().start()
         self.start_xvfb()
+        if self.monitors > 1:
+            self.split_monitors()
         if self.window_manager:
             self.start_openbox()
         self.start_dbus()
@@ -329,7 +333,8 @@ class X11Session(Session):
             self.spawn(
                 [
                     "Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                    f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset",
+                    f"{self.width * self.monitors}x{self.height}x24", "-nolisten", "tcp",
+                    "-noreset",
                 ],
                 "xvfb.log",
                 pass_fds=(write_end,),
@@ -343,6 +348,34 @@ class X11Session(Session):
         self.display = f":{number}"
         self.env["DISPLAY"] = self.display
         os.environ["DISPLAY"] = self.display
+
+    def split_monitors(self):
+        """The screen as monitors side by side, as a desktop with a second screen or a projector
+        has them: RandR monitors, which Qt takes for one screen each and the window manager (through
+        RandR's Xinerama) for one head each. Xvfb's two X screens (-screen 1) would give Qt two
+        screens as well, but each at (0, 0) in a desktop of its own, which xdotool and the
+        accessibility tree cannot tell apart. The monitors last as long as the server does not
+        reset (-noreset)."""
+        mm_wide, mm_high = (round(n * 25.4 / 96) for n in (self.width, self.height))
+        for i in range(self.monitors):
+            run(
+                [
+                    "xrandr", "--setmonitor", f"M{i + 1}",
+                    f"{self.width}/{mm_wide}x{self.height}/{mm_high}+{i * self.width}+0",
+                    "screen" if i == 0 else "none",
+                ],
+                self.env,
+            )
+
+        def listed():
+            out = run(["xrandr", "--listmonitors"], self.env).decode()
+            return out.startswith(f"Monitors: {self.monitors}\n")
+
+        wait_for(listed, f"{self.monitors} monitors", START_TIMEOUT)
+
+    def monitor_of(self, x, y):
+        """The monitor, counted from 0, that holds a point of the screen."""
+        return min(max(int(x) // self.width, 0), self.monitors - 1)
 
     def start_openbox(self):
         self.spawn(["openbox", "--sm-disable"], "openbox.log")
