@@ -19,6 +19,9 @@ SEARCH = "Поиск по всем песням"
 # Words to search every song for: one with hits, one with none (no Russian word has "щъ").
 FOUND = "ночь"
 NOT_FOUND = "щъ"
+# The song opened, and the one after it, as they are announced.
+GREY_CAT = '"Серый кот", альбом "Брумвель" - 1989'
+NEXT_SONG = '"Брумвель", альбом "Брумвель" - 1989'
 STATUS = "Поситите наш сайт в Интернет: http:\\\\songbook.brumvel.example.org"
 # Orca is slow to start, and a loaded machine slows it more.
 ORCA_TIMEOUT = 30
@@ -214,9 +217,11 @@ class ScreenReader(desktop.SongbookCase):
         self.press("Down", then=['"Трамвай до окраины"'])
         self.press("Down", then=['"Серый кот"'])
 
-        # The song: the pane by name and role, then its lines on Down.
+        # The song: the pane by name and role, and the song that opened, with its album (in
+        # either order: the focus and the notification come apart); then its lines on Down.
         lines = desktop.song_text(SONG).split("\n")
         self.press("Return", then=[f"{PANE_NAME} read only text"])
+        orca.wait([f"notification {GREY_CAT}"])
         self.press("Down", then=["blank"])
         self.press("Down", then=[words(lines[2])])
         # Say All (keypad plus) reads on from there to the end.
@@ -233,6 +238,17 @@ class ScreenReader(desktop.SongbookCase):
         # The status bar: Orca+KP_Enter twice.
         self.orca_key("KP_Enter", times=2)
         self.hear(["statusbar", STATUS], "the status bar")
+
+        # Reading on: the next song is heard with its album, where-am-I (the keypad's Enter)
+        # names it after the pane, and back again.
+        self.press("ctrl+Next", then=[f"notification {NEXT_SONG}"])
+        self.press("KP_Enter", then=[f"{PANE_NAME} read only text", NEXT_SONG])
+        self.press("ctrl+Prior", then=[f"notification {GREY_CAT}"])
+        # The reading view: a window titled with the song, its pane; reading on in it; Escape,
+        # and the main window again.
+        self.press("F11", then=[f"{GREY_CAT} frame", f"{PANE_NAME} read only text"])
+        self.press("ctrl+Next", then=[f"notification {NEXT_SONG}"])
+        self.press("Escape", then=[f"{CAPTION} frame", f"{PANE_NAME} read only text"])
 
         # The about dialog: its title, its labels, its three buttons.
         self.alt_to_menus()
