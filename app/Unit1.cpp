@@ -68,7 +68,6 @@ TForm1::TForm1(QWidget *parent)
 
     buildCatalogueMenus();
     addWindowKeys();
-    connect(this, &TForm1::shownTextChanged, this, &TForm1::sayShownText);
 
     RE->setZoom(m_settings->zoom());
     connect(RE, &TRichEdit::zoomChanged, m_settings, &Settings::setZoom);
@@ -214,9 +213,17 @@ void TForm1::buildCatalogueMenus()
 void TForm1::LoadText(const TAlbumEntry &album, const TTextEntry &entry)
 {
     loadFromFile(*RE, TextPath(album, entry));
-    // Only once the load succeeded: a failed one keeps the old text, and so its place.
+    // Only once the load succeeded: a failed one keeps the old text and its place, and nothing
+    // is said to have opened.
+    const QString caption = fullCaption(album, entry);
     if (m_reading)
-        m_reading->follow(*RE, fullCaption(album, entry));
+        m_reading->follow(*RE, caption);
+    // The pane's name stays what it is; where-am-I reads the text from its description.
+    RE->setAccessibleDescription(caption);
+    // However it was opened (a menu item, a key here or in the reading view, a search hit),
+    // once; through this window's announcer whichever window of ours is active: in a dialog a
+    // screen reader would add the dialog's title and labels to it.
+    Announcer::of(this)->announce(caption);
     const TextPosition at = positionOf(TSongCatalogue::instance().albums(), album, entry);
     if (at == m_shown)
         return;
@@ -239,28 +246,6 @@ void TForm1::showNextText()
 void TForm1::showPreviousText()
 {
     showText(previousText(TSongCatalogue::instance().albums(), m_shown));
-}
-
-void TForm1::sayShownText()
-{
-    const QList<TAlbumEntry> &albums = TSongCatalogue::instance().albums();
-    const QString caption =
-        isIn(albums, m_shown)
-            ? fullCaption(albums[m_shown.album], albums[m_shown.album].entries[m_shown.entry])
-            : QString();
-    // The pane's name stays what it is; where-am-I reads the song from its description.
-    RE->setAccessibleDescription(caption);
-    if (caption.isEmpty())
-        return;
-    // Heard where the user is: in the window of ours that is active, else in this one.
-    QWidget *where = this;
-    for (QWidget *w = QApplication::activeWindow(); w; w = w->parentWidget()) {
-        if (w == this) {
-            where = QApplication::activeWindow();
-            break;
-        }
-    }
-    Announcer::of(where)->announce(caption);
 }
 
 void TForm1::N2Click()

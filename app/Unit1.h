@@ -25,8 +25,8 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Shows the text of one catalogue entry in the pane. Throws as loadFromFile() does, the
-    // pane then keeping the text it showed.
+    // Shows the text of one catalogue entry in the pane, and tells a screen reader which.
+    // Throws as loadFromFile() does, the pane then keeping the text it showed.
     void LoadText(const TAlbumEntry &album, const TTextEntry &entry);
     // The same for the catalogue's entry at a position; nothing for a position it has not.
     void showText(TextPosition at);
@@ -74,7 +74,6 @@ protected:
 private:
     void buildCatalogueMenus();
     void addWindowKeys();
-    void sayShownText();
     void placeRestored();
 
     bool m_placed = false;

@@ -134,7 +134,7 @@ private Q_SLOTS:
     void songToSong_data();
     void songToSong();
     void songToSongLoadsAsTheMenuDoes();
-    void everyWayASongOpensIsHeardOnce();
+    void everyOpeningIsHeardOnce();
     void zoomAndFindOptionsAreKept();
     void autoScrollPausesForASearch_data();
     void autoScrollPausesForASearch();
@@ -548,9 +548,9 @@ void TestMainWindow::songToSongLoadsAsTheMenuDoes()
     QCOMPARE(m_form->RE->toPlainText(), entryText(1, 3));
 }
 
-// However a song opens, a screen reader hears it once, with its album; a text opened again, or
-// a load that failed, is not heard.
-void TestMainWindow::everyWayASongOpensIsHeardOnce()
+// However a text opens, a screen reader hears it once, with its album, through the main
+// window's announcer; the same text opened again is heard again; a failed load is not heard.
+void TestMainWindow::everyOpeningIsHeardOnce()
 {
     ScratchCwd cwd;
     writeEntry(cwd, 1, 3);
@@ -559,31 +559,32 @@ void TestMainWindow::everyWayASongOpensIsHeardOnce()
     QVERIFY(QTest::qWaitForWindowActive(m_form));
     Heard heard(m_form);
 
-    chooseMenuItem(m_form->N4->actions().at(0)->menu()->actions().at(2));
+    QAction *third = m_form->N4->actions().at(0)->menu()->actions().at(2);
+    chooseMenuItem(third);
     QCOMPARE(heard.messages, QStringList{captionAt(1, 3)});
-    chooseMenuItem(m_form->N4->actions().at(0)->menu()->actions().at(2));
-    QCOMPARE(heard.messages.size(), 1);
+    chooseMenuItem(third);
+    QCOMPARE(heard.messages, (QStringList{captionAt(1, 3), captionAt(1, 3)}));
     QTest::keyClick(m_form->RE, Qt::Key_PageDown, Qt::ControlModifier);
     runAsCommand(m_form, [] {});
-    QCOMPARE(heard.messages.size(), 2);
+    QCOMPARE(heard.messages.size(), 3);
     QCOMPARE(heard.messages.last(), captionAt(1, 4));
     const SeenBox failed = answerMessageBox(
         [&] { chooseMenuItem(m_form->N4->actions().at(0)->menu()->actions().at(0)); });
     QVERIFY(failed.shown);
-    QCOMPARE(heard.messages.size(), 2);
+    QCOMPARE(heard.messages.size(), 3);
 
-    // A hit of the search of every song, opened from its window: heard there, where the focus
-    // is.
+    // A hit of the search of every song, opened from its window: told once, by the main
+    // window's announcer (in a dialog a screen reader would add its title and labels).
     SearchWindow &search = m_form->searchWindow();
     search.start();
     QVERIFY(QTest::qWaitForWindowActive(&search));
-    Heard inSearch(&search);
     QTRY_VERIFY_WITH_TIMEOUT(search.index().isReady(), 20000);
     search.queryField()->setText(entryText(2, 1));
     QTest::keyClick(search.queryField(), Qt::Key_Return);
     QTRY_COMPARE(m_form->RE->toPlainText(), entryText(2, 1));
-    QCOMPARE(inSearch.messages, QStringList{captionAt(2, 1)});
-    QCOMPARE(heard.messages.size(), 2);
+    runAsCommand(m_form, [] {});
+    QCOMPARE(heard.messages.mid(3), QStringList{captionAt(2, 1)});
+    QVERIFY(!search.findChild<Announcer *>());
     QCOMPARE(QAccessible::queryAccessibleInterface(m_form->RE)->text(QAccessible::Description),
              captionAt(2, 1));
     search.close();

@@ -321,14 +321,13 @@ void TestReadingView::typeFitsTheLines()
 }
 
 // Ctrl+PageDown and Ctrl+PageUp in the view read on, the main pane following; the song is heard
-// in the view, where the focus is; a missing file gives the error box and the view keeps its
-// text.
+// with the focus in the view, through the main window's announcer; a missing file gives the
+// error box and the view keeps its text.
 void TestReadingView::readsOnFromSongToSong()
 {
     openOn(1, 3);
     ReadingView &view = m_form->readingView();
-    Heard inView(&view);
-    Heard inWindow(m_form);
+    Heard heard(m_form);
     const int fitted = view.fittedZoom();
 
     press(view.pane(), Qt::Key_PageDown, Qt::ControlModifier);
@@ -338,8 +337,8 @@ void TestReadingView::readsOnFromSongToSong()
     QCOMPARE(view.windowTitle(), captionAt(1, 4));
     QCOMPARE(QAccessible::queryAccessibleInterface(view.pane())->text(QAccessible::Description),
              captionAt(1, 4));
-    QCOMPARE(inView.messages, QStringList{captionAt(1, 4)});
-    QCOMPARE(inWindow.messages, QStringList());
+    QCOMPARE(heard.messages, QStringList{captionAt(1, 4)});
+    QVERIFY(!view.findChild<Announcer *>());
     QCOMPARE(view.pane()->verticalScrollBar()->value(), 0);
     QCOMPARE(view.pane()->zoom(), view.fittedZoom());
     QVERIFY(view.isVisible());
@@ -349,7 +348,7 @@ void TestReadingView::readsOnFromSongToSong()
     QCOMPARE(m_form->shownText(), (TextPosition{0, 2}));
     QCOMPARE(view.windowTitle(), captionAt(1, 3));
     QCOMPARE(view.fittedZoom(), fitted);
-    QCOMPARE(inView.messages.size(), 2);
+    QCOMPARE(heard.messages.size(), 2);
 
     // The second song's file is not there.
     const SeenBox box =
@@ -359,7 +358,7 @@ void TestReadingView::readsOnFromSongToSong()
     QCOMPARE(m_form->shownText(), (TextPosition{0, 2}));
     QCOMPARE(view.pane()->paneText().text(), m_form->RE->paneText().text());
     QCOMPARE(view.windowTitle(), captionAt(1, 3));
-    QCOMPARE(inView.messages.size(), 2);
+    QCOMPARE(heard.messages.size(), 2);
 }
 
 // PageDown turns to the line the view's bottom edge cut, shown whole at the top; PageUp turns
