@@ -215,19 +215,10 @@ void SearchWindow::openRow(int row)
         place.length = hit->length;
         place.text = line.text.mid(hit->start, hit->length);
     }
-    const QModelIndex index = m_results->index(row);
-    const QString opened = QStringLiteral("Открыто: %1, альбом %2.")
-                               .arg(index.data(SearchResults::SongRole).toString(),
-                                    index.data(SearchResults::AlbumRole).toString());
-    // From the event loop, as a menu command runs: a failed load reaches the error box, and
-    // nothing is said to have opened.
+    // From the event loop, as a menu command runs: a failed load reaches the error box. What
+    // opened is told by the main window, as for every way a text opens.
     QMetaObject::invokeMethod(
-        this,
-        [this, place, opened] {
-            m_open(place);
-            announcer()->announce(opened);
-        },
-        Qt::QueuedConnection);
+        this, [open = m_open, place] { open(place); }, Qt::QueuedConnection);
 }
 
 void SearchWindow::tellCurrentRow()

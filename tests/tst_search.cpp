@@ -368,6 +368,7 @@ void TestSearch::aTextGoneSinceGoesToTheErrorBox()
     window.queryField()->setText(QStringLiteral("идёт"));
     QCOMPARE(window.resultList()->model()->index(0, 0).data(SearchResults::ProblemRole), false);
     QVERIFY(QFile::remove(path));
+    const QString said = Announcer::of(&form)->message();
     const SeenBox box = answerMessageBox([&] {
         window.openRow(0);
         QElapsedTimer clock;
@@ -379,7 +380,7 @@ void TestSearch::aTextGoneSinceGoesToTheErrorBox()
     QCOMPARE(box.text, QStringLiteral("Cannot open file ") + path + QLatin1Char('.'));
     QCOMPARE(form.RE->toPlainText(), QStringLiteral("Что было"));
     // Nothing is said to have opened.
-    QVERIFY(!Announcer::of(&form)->message().startsWith(QStringLiteral("Открыто")));
+    QCOMPARE(Announcer::of(&form)->message(), said);
 }
 
 void TestSearch::keysBetweenFieldAndList_data()
@@ -443,8 +444,9 @@ void TestSearch::screenReaderHearsTheSearch()
 {
     ScratchCwd cwd;
     writeScratchTexts(cwd);
+    bool opened = false;
     SearchWindow window(
-        scratchAlbums(), [](const FoundPlace &) {}, nullptr);
+        scratchAlbums(), [&opened](const FoundPlace &) { opened = true; }, nullptr);
     window.start();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_VERIFY_WITH_TIMEOUT(window.index().isReady(), 20000);
@@ -507,17 +509,17 @@ void TestSearch::screenReaderHearsTheSearch()
     QTest::qWait(1000);
     QCOMPARE(shown.count, 2);
 
-    // A hit that opened is told by its song and album, once it has opened.
+    // A hit that opened is told by the main window, which tells every text that opens however
+    // it opened (tst_mainwindow); the search window adds nothing of its own.
     QTest::keyClick(list, Qt::Key_Return);
-    QTRY_COMPARE(shown.count, 3);
-    QCOMPARE(announcer->message(), QStringLiteral("Открыто: \"Ёлка\", альбом \"Второй\" - 2003."));
+    QTRY_VERIFY(opened);
+    QCOMPARE(shown.count, 2);
 
     // A window closed before the pause says nothing more.
     field->setText(QStringLiteral("ёлка"));
     QTest::keyClick(field, Qt::Key_Escape);
     QTest::qWait(1000);
-    QCOMPARE(shown.count, 3);
-    QVERIFY(announcer->message().startsWith(QStringLiteral("Открыто")));
+    QCOMPARE(shown.count, 2);
 }
 
 void TestSearch::typedWhileTheTextsAreRead()

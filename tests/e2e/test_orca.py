@@ -322,8 +322,9 @@ class ScreenReader(desktop.SongbookCase):
         album, song, line = hits.getChildAtIndex(0).name.split(" → ", 2)
         self.press("Down", then=["Найденные строки", words(line)])
 
-        # Enter: the song opens behind, and that is told.
-        self.press("Return", then=[f"notification Открыто: {song}, альбом {album}."])
+        # Enter: the song opens behind, and that is told, as every text that opens is.
+        opened = f"{song} {album}" if song.startswith("Об альбоме") else f"{song}, альбом {album}"
+        self.press("Return", then=[f"notification {opened}"])
         wait_for(lambda: self.pane_text(), "the song in the pane")
 
         # Back in the field, a word nothing has: told too.
