@@ -223,17 +223,32 @@ int TRichEdit::zoomToFit(qreal width, int from, int to) const
 {
     finishReading();
     LineProbe probe(*document(), font());
-    if (probe.width(from) > width)
+    const qreal atFrom = probe.width(from);
+    if (atFrom > width || from >= to)
         return from;
-    // Wider type, wider lines: the last zoom that fits lies between one that fits and one that
-    // does not.
-    if (probe.width(to) <= width)
-        return to;
-    int fits = from, wraps = to;
-    while (wraps - fits > 1) {
-        const int mid = fits + (wraps - fits) / 2;
-        (probe.width(mid) <= width ? fits : wraps) = mid;
+    // The widest line fits at `fits` and needs more than width at `wraps` (past `to`: nowhere
+    // yet); wider type, wider lines.
+    int fits = from, wraps = to + 1;
+    const auto tryZoom = [&](int zoom) { (probe.width(zoom) <= width ? fits : wraps) = zoom; };
+    // Lines grow about as the zoom does, so the guess that proportion gives is mostly right or a
+    // percent off: from there out in growing steps until the answer is hemmed in, then halving.
+    const int guess = std::clamp(int(from * width / atFrom), from, to);
+    if (guess > from)
+        tryZoom(guess);
+    int step = 1;
+    if (fits == guess) {
+        while (wraps > to && fits < to) {
+            tryZoom(std::min(fits + step, to));
+            step *= 2;
+        }
+    } else {
+        while (fits == from && wraps - from > 1) {
+            tryZoom(std::max(wraps - step, from + 1));
+            step *= 2;
+        }
     }
+    while (wraps - fits > 1)
+        tryZoom(fits + (wraps - fits) / 2);
     return fits;
 }
 
