@@ -239,17 +239,6 @@ class ScreenReader(desktop.SongbookCase):
         self.orca_key("KP_Enter", times=2)
         self.hear(["statusbar", STATUS], "the status bar")
 
-        # Reading on: the next song is heard with its album, where-am-I (the keypad's Enter)
-        # names it after the pane, and back again.
-        self.press("ctrl+Next", then=[f"notification {NEXT_SONG}"])
-        self.press("KP_Enter", then=[f"{PANE_NAME} read only text", NEXT_SONG])
-        self.press("ctrl+Prior", then=[f"notification {GREY_CAT}"])
-        # The reading view: a window titled with the song, its pane; reading on in it; Escape,
-        # and the main window again.
-        self.press("F11", then=[f"{GREY_CAT} frame", f"{PANE_NAME} read only text"])
-        self.press("ctrl+Next", then=[f"notification {NEXT_SONG}"])
-        self.press("Escape", then=[f"{CAPTION} frame", f"{PANE_NAME} read only text"])
-
         # The about dialog: its title, its labels, its three buttons.
         self.alt_to_menus()
         self.press("Left", "Down", "Down", then=[re.compile("О программе")])
@@ -284,6 +273,17 @@ class ScreenReader(desktop.SongbookCase):
         # Closed, F3 in the pane is heard alike.
         self.press("Escape", then=[f"{PANE_NAME}"])
         self.press("F3", then=[f'Текст "{FIND_NOT_FOUND}" не найден.'])
+
+        # Reading on: the next song is heard with its album, where-am-I (the keypad's Enter)
+        # names it after the pane, and back again.
+        self.press("ctrl+Next", then=[f"notification {NEXT_SONG}"])
+        self.press("KP_Enter", then=[f"{PANE_NAME} read only text", NEXT_SONG])
+        self.press("ctrl+Prior", then=[f"notification {GREY_CAT}"])
+        # The reading view: a window titled with the song, its pane; reading on in it; Escape,
+        # and the main window again.
+        self.press("F11", then=[f"{GREY_CAT} frame", f"{PANE_NAME} read only text"])
+        self.press("ctrl+Next", then=[f"notification {NEXT_SONG}"])
+        self.press("Escape", then=[f"{CAPTION} frame", f"{PANE_NAME} read only text"])
 
         self.assertHeardInOrcasLog()
 
