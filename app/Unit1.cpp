@@ -154,6 +154,11 @@ ReadingView &TForm1::readingView()
         m_reading = new ReadingView(this);
         m_reading->setZoom(m_settings->readingZoom());
         connect(m_reading, &ReadingView::zoomChanged, m_settings, &Settings::setReadingZoom);
+        // One pace to sing along, whichever window scrolls.
+        AutoScroll *scroll = &m_reading->autoScroll();
+        scroll->setSpeed(m_scroll->speed());
+        connect(scroll, &AutoScroll::speedChanged, m_scroll, &AutoScroll::setSpeed);
+        connect(m_scroll, &AutoScroll::speedChanged, scroll, &AutoScroll::setSpeed);
         // Its keys read on as the window's own do, and the pane here follows.
         connect(m_reading, &ReadingView::nextWanted, this, &TForm1::showNextText,
                 Qt::QueuedConnection);
@@ -173,6 +178,8 @@ void TForm1::toggleReadingView()
     if (!isIn(albums, m_shown))
         return;
     const TAlbumEntry &album = albums[m_shown.album];
+    // The text is read there now: the pane here stays where it got to.
+    m_scroll->pause();
     readingView().open(*RE, fullCaption(album, album.entries[m_shown.entry]));
 }
 

@@ -1,5 +1,8 @@
 #include "reader/readingview.h"
 
+#include "platform/autoscroll.h"
+#include "platform/paneindicator.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -69,6 +72,8 @@ ReadingView::ReadingView(QWidget *owner)
     m_pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pane->installEventFilter(this);
     m_pane->viewport()->installEventFilter(this);
+    // After the view's own filter, so that it sees the page keys first and pauses for them.
+    m_scroll = AutoScroll::attach(*m_pane);
     connect(m_pane, &TRichEdit::zoomChanged, this, &ReadingView::paneZoomed);
 
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this), &QShortcut::activated,
@@ -126,6 +131,7 @@ void ReadingView::follow(const TRichEdit &pane, const QString &title)
 
 void ReadingView::leave()
 {
+    m_scroll->pause();
     hide();
     // The owner's focus is where it was: Qt gives a window's focus back to the child that had
     // it when the window is active again.
@@ -214,6 +220,7 @@ bool ReadingView::eventFilter(QObject *watched, QEvent *event)
     // Ctrl and "0": back to the size that fits, not to the text's own.
     if ((modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier && key->key() == Qt::Key_0) {
         setZoom(100);
+        PaneIndicator::of(*m_pane)->flash(QStringLiteral("%1 %").arg(m_pane->zoom()));
         return true;
     }
     return QWidget::eventFilter(watched, event);

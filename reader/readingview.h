@@ -3,7 +3,7 @@
 // music stand, a second screen or a projector. The type is as large as lets the text's lines fit
 // the width unwrapped, and the view's own zoom sits on top of that; the page keys turn a screen
 // at a time. It shows a copy of the main pane's text and asks for the next or the previous text;
-// it never loads one itself.
+// it never loads one itself. Space scrolls it by itself, as it does the main pane.
 
 #include "platform/trichedit.h"
 
@@ -11,6 +11,7 @@
 
 #include <iterator>
 
+class AutoScroll;
 class QScreen;
 
 class ReadingView : public QWidget
@@ -37,6 +38,8 @@ public:
     void leave();
 
     TRichEdit *pane() const { return m_pane; }
+    // Its own auto-scroll (Space, "-" and "+"), paused when the view closes.
+    AutoScroll &autoScroll() const { return *m_scroll; }
 
     // The view's own zoom, in percent of the fitted size: what the zoom keys change here.
     int zoom() const { return m_zoom; }
@@ -64,6 +67,7 @@ private:
 
     QWidget *m_owner;
     TRichEdit *m_pane;
+    AutoScroll *m_scroll;
     int m_zoom = 100;
     int m_fit = kMinFit;
     bool m_fitting = false;

@@ -5,6 +5,7 @@
 #include "app/Unit1.h"
 #include "catalogue/tsongcatalogue.h"
 #include "platform/announcer.h"
+#include "platform/autoscroll.h"
 #include "platform/trichedit.h"
 #include "platform/tstatusbar.h"
 #include "reader/readingview.h"
@@ -125,6 +126,7 @@ private Q_SLOTS:
     void readsOnFromSongToSong();
     void pageKeysTurnAScreen();
     void zoomKeysAreItsOwnAndKept();
+    void autoScrollsAsThePaneDoes();
 
 private:
     void press(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -439,6 +441,45 @@ void TestReadingView::zoomKeysAreItsOwnAndKept()
              std::min(ReadingView::kMaxFit,
                       int(std::lround(m_form->readingView().fittedZoom() * larger / 100.0))));
     QCOMPARE(m_form->RE->zoom(), 100);
+}
+
+// Space scrolls the view by itself at the pace the main pane has, one pace for both; a page key
+// pauses it, and so does closing the view. Opening it pauses the main pane's.
+void TestReadingView::autoScrollsAsThePaneDoes()
+{
+    m_form->showText({0, 3});
+    AutoScroll &main = m_form->autoScroll();
+    m_form->RE->resize(m_form->RE->width(), 150); // room to scroll
+    main.start();
+    QVERIFY(main.isRunning());
+    press(m_form->RE, Qt::Key_F11);
+    QVERIFY(!main.isRunning());
+    ReadingView &view = m_form->readingView();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    AutoScroll &scroll = view.autoScroll();
+    QCOMPARE(scroll.speed(), main.speed());
+
+    press(view.pane(), Qt::Key_Space);
+    QVERIFY(scroll.isRunning());
+    QVERIFY(!main.isRunning());
+    const int mainAt = m_form->RE->verticalScrollBar()->value();
+    scroll.advance(1'000'000'000); // a second's frame
+    QVERIFY(view.pane()->verticalScrollBar()->value() > 0);
+    QCOMPARE(m_form->RE->verticalScrollBar()->value(), mainAt);
+    press(view.pane(), Qt::Key_Plus);
+    QVERIFY(scroll.speed() > AutoScroll::kDefaultSpeed);
+    QCOMPARE(main.speed(), scroll.speed());
+    QCOMPARE(m_form->settings().autoScrollSpeed(), scroll.speed());
+
+    const int before = view.pane()->verticalScrollBar()->value();
+    press(view.pane(), Qt::Key_PageDown);
+    QVERIFY(!scroll.isRunning());
+    QVERIFY(view.pane()->verticalScrollBar()->value() > before);
+    press(view.pane(), Qt::Key_Space);
+    QVERIFY(scroll.isRunning());
+    press(view.pane(), Qt::Key_Escape);
+    QVERIFY(!view.isVisible());
+    QVERIFY(!scroll.isRunning());
 }
 
 BRUMVEL_TEST_MAIN(TestReadingView)

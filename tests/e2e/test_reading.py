@@ -210,6 +210,17 @@ class ReadingView(ReadingCase):
         self.assertLessEqual(turned, 768)
         session.key("Prior")
         wait_for(lambda: bar.queryValue().currentValue == 0, "the view to turn back")
+        # Space: it scrolls by itself, and Space again pauses it.
+        session.key("space")
+        wait_for(lambda: bar.queryValue().currentValue > 0, "the view to scroll by itself")
+        session.key("space")
+
+        def still():
+            before = bar.queryValue().currentValue
+            time.sleep(0.3)  # a few pixels at its pace, had it gone on
+            return bar.queryValue().currentValue == before
+
+        wait_for(still, "the scroll to pause")
         self.ctrl("Next")
         frame, pane, window = self.view(song("Брумвель"))
         self.wait_text(path("1989brumvel", 4), pane)
