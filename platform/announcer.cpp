@@ -60,8 +60,22 @@ void Announcer::announce(const QString &message)
 Announcer *Announcer::of(QWidget *widget)
 {
     QWidget *window = widget->window();
+    // Held in a host of no size and no layout: a widget shown or hidden in a window with a
+    // layout (a main window's) lays the whole window out again, and one with a size repaints
+    // what it covered, each time a message is told.
+    auto *host =
+        window->findChild<QWidget *>(QStringLiteral("AnnouncerHost"), Qt::FindDirectChildrenOnly);
+    if (!host) {
+        host = new QWidget(window);
+        host->setObjectName(QStringLiteral("AnnouncerHost"));
+        host->setAttribute(Qt::WA_TransparentForMouseEvents);
+        host->setFocusPolicy(Qt::NoFocus);
+        host->setGeometry(0, 0, 0, 0);
+        host->raise();
+        host->show();
+    }
     if (auto *existing =
-            window->findChild<Announcer *>(QStringLiteral("Announcer"), Qt::FindDirectChildrenOnly))
+            host->findChild<Announcer *>(QStringLiteral("Announcer"), Qt::FindDirectChildrenOnly))
         return existing;
-    return new Announcer(window);
+    return new Announcer(host);
 }

@@ -16,7 +16,8 @@ public:
     void announce(const QString &message);
     const QString &message() const { return m_message; }
 
-    // The announcer of the window the widget is in, made on first use.
+    // The announcer of the window the widget is in, made on first use (in a host of its own, so
+    // that telling a message never lays the window out again).
     static Announcer *of(QWidget *widget);
 
 protected:

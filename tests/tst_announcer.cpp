@@ -9,6 +9,21 @@
 
 namespace {
 
+// Counts the times a widget is to be laid out again.
+class LayoutCounter : public QObject
+{
+public:
+    int requests = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++requests;
+        return false;
+    }
+};
+
 // Counts the times a widget appears: each is what Qt tells a screen reader as an object shown.
 class ShowCounter : public QObject
 {
@@ -35,6 +50,7 @@ private Q_SLOTS:
     void eachMessageAppears_data();
     void eachMessageAppears();
     void focusAndScreenStay();
+    void tellingLaysNothingOut();
 
 private:
     QWidget *m_window = nullptr;
@@ -93,6 +109,22 @@ void TestAnnouncer::focusAndScreenStay()
     QCOMPARE(QApplication::focusWidget(), m_edit);
     QCOMPARE(m_window->grab().toImage(), before);
     QVERIFY(Announcer::of(m_edit)->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+// A message told in a window with a layout lays nothing out again: told at each song switch, it
+// would lay out the whole main window each time.
+void TestAnnouncer::tellingLaysNothingOut()
+{
+    Announcer *announcer = Announcer::of(m_edit);
+    announcer->announce(QStringLiteral("first"));
+    QCoreApplication::processEvents();
+    LayoutCounter counter;
+    m_window->installEventFilter(&counter);
+    for (const char *message : {"one", "two", "two"})
+        announcer->announce(QString::fromLatin1(message));
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.requests, 0);
+    QCOMPARE(announcer->message(), QStringLiteral("two"));
 }
 
 BRUMVEL_TEST_MAIN(TestAnnouncer)
