@@ -6,7 +6,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -131,11 +130,17 @@ void ReadingView::follow(const TRichEdit &pane, const QString &title)
 
 void ReadingView::leave()
 {
-    m_scroll->pause();
     hide();
-    // The owner's focus is where it was: Qt gives a window's focus back to the child that had
-    // it when the window is active again.
-    if (m_owner) {
+}
+
+void ReadingView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // However it went (a key, the window manager's close): nothing scrolls unseen, and the
+    // owner's focus is where it was, Qt giving a window's focus back to the child that had it
+    // when the window is active again.
+    m_scroll->pause();
+    if (m_owner && m_owner->isVisible()) {
         m_owner->raise();
         m_owner->activateWindow();
     }

@@ -224,8 +224,8 @@ void TestReadingView::opensOnTheScreenTheWindowLeaves()
     QCOMPARE(Application()->mainForm(), nullptr);
 }
 
-// Escape or F11 closes it; the main window keeps its state, place, caption, status, text, zoom,
-// view and focus. F11 with no text shown opens nothing.
+// Escape or F11 closes it, as the window manager may; the main window keeps its state, place,
+// caption, status, text, zoom, view and focus. F11 with no text shown opens nothing.
 void TestReadingView::closesAndLeavesTheWindowAsItWas()
 {
     press(m_form->RE, Qt::Key_F11);
@@ -244,11 +244,15 @@ void TestReadingView::closesAndLeavesTheWindowAsItWas()
     const int scrolled = m_form->RE->verticalScrollBar()->value();
     QVERIFY(scrolled > 0);
 
-    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_F11}) {
+    // Escape, F11, and the window manager's close.
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_F11, Qt::Key_unknown}) {
         press(m_form->RE, Qt::Key_F11);
         ReadingView &view = m_form->readingView();
         QVERIFY(QTest::qWaitForWindowActive(&view));
-        press(view.pane(), key);
+        if (key == Qt::Key_unknown)
+            QVERIFY(view.close());
+        else
+            press(view.pane(), key);
         QVERIFY(!view.isVisible());
         QTRY_COMPARE(QApplication::activeWindow(), m_form);
         QCOMPARE(QApplication::focusWidget(), m_form->RE);
