@@ -117,6 +117,8 @@ FindWindow &TForm1::findWindow()
     if (!m_find) {
         m_find = new FindWindow(*RE, this);
         m_find->setOptions({m_settings->findMatchCase(), m_settings->findWholeWords()});
+        m_find->setBackward(m_settings->findBackward());
+        connect(m_find, &FindWindow::directionChanged, m_settings, &Settings::setFindBackward);
         connect(m_find, &FindWindow::optionsChanged, m_settings, [this](const FindOptions &o) {
             m_settings->setFindMatchCase(o.matchCase);
             m_settings->setFindWholeWords(o.wholeWords);

@@ -9,6 +9,7 @@ constexpr char kZoom[] = "pane/zoom";
 constexpr char kReadingZoom[] = "reader/zoom";
 constexpr char kMatchCase[] = "find/matchCase";
 constexpr char kWholeWords[] = "find/wholeWords";
+constexpr char kBackward[] = "find/backward";
 constexpr char kScrollSpeed[] = "autoScroll/speed";
 
 // The value under key when it is there and of the kind wanted; fallback otherwise.
@@ -43,6 +44,7 @@ Settings::Settings(QObject *parent)
     m_readingZoom = readInt(*m_file, kReadingZoom, m_readingZoom);
     m_findMatchCase = readBool(*m_file, kMatchCase, m_findMatchCase);
     m_findWholeWords = readBool(*m_file, kWholeWords, m_findWholeWords);
+    m_findBackward = readBool(*m_file, kBackward, m_findBackward);
     m_autoScrollSpeed = readInt(*m_file, kScrollSpeed, m_autoScrollSpeed);
 }
 
@@ -90,6 +92,14 @@ void Settings::setFindWholeWords(bool on)
         return;
     m_findWholeWords = on;
     write(kWholeWords, on);
+}
+
+void Settings::setFindBackward(bool on)
+{
+    if (on == m_findBackward)
+        return;
+    m_findBackward = on;
+    write(kBackward, on);
 }
 
 void Settings::setAutoScrollSpeed(int linesPerMinute)

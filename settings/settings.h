@@ -42,6 +42,9 @@ public:
     void setFindMatchCase(bool on);
     bool findWholeWords() const { return m_findWholeWords; }
     void setFindWholeWords(bool on);
+    // Whether it looks up the text ("Вверх") rather than down.
+    bool findBackward() const { return m_findBackward; }
+    void setFindBackward(bool on);
 
     // The auto-scroll's speed, in lines per minute; the scroller keeps it within its own steps.
     // kDefaultAutoScrollSpeed is where it starts before anyone chose: a slow song's pace.
@@ -57,5 +60,6 @@ private:
     int m_readingZoom = 100;
     bool m_findMatchCase = false;
     bool m_findWholeWords = false;
+    bool m_findBackward = false;
     int m_autoScrollSpeed = kDefaultAutoScrollSpeed;
 };

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
@@ -613,12 +614,16 @@ void TestMainWindow::zoomAndFindOptionsAreKept()
         QTest::mouseClick(find.findChild<QCheckBox *>(QStringLiteral("wholeWords")),
                           Qt::LeftButton);
         QVERIFY(find.options().wholeWords);
+        QVERIFY(!find.backward());
+        QTest::mouseClick(find.findChild<QRadioButton *>(QStringLiteral("up")), Qt::LeftButton);
+        QVERIFY(find.backward());
     }
     TForm1 next;
     QCOMPARE(next.RE->zoom(), 110);
     QVERIFY(next.autoScroll().speed() > AutoScroll::kDefaultSpeed);
     QVERIFY(next.findWindow().options().wholeWords);
     QVERIFY(!next.findWindow().options().matchCase);
+    QVERIFY(next.findWindow().backward());
     QCOMPARE(next.searchWindow().parentWidget(), &next);
 }
 

@@ -66,6 +66,7 @@ void TestSettings::defaultsWithoutAFile()
     QCOMPARE(settings.readingZoom(), 100);
     QVERIFY(!settings.findMatchCase());
     QVERIFY(!settings.findWholeWords());
+    QVERIFY(!settings.findBackward());
     QCOMPARE(settings.autoScrollSpeed(), Settings::kDefaultAutoScrollSpeed);
     QCOMPARE(settings.fileName(), folder.file());
     // Reading writes nothing.
@@ -88,6 +89,8 @@ void TestSettings::keptAcrossRuns()
         settings.setFindMatchCase(false);
         settings.setAutoScrollSpeed(30);
         QVERIFY(folder.read().contains("speed=30"));
+        settings.setFindBackward(true);
+        QVERIFY(folder.read().contains("backward=true"));
     }
     const Settings next;
     QCOMPARE(next.zoom(), 175);
@@ -95,6 +98,7 @@ void TestSettings::keptAcrossRuns()
     QCOMPARE(next.readingZoom(), 80);
     QVERIFY(next.findWholeWords());
     QVERIFY(!next.findMatchCase());
+    QVERIFY(next.findBackward());
 }
 
 void TestSettings::badFilesMeanDefaults_data()

@@ -148,6 +148,8 @@ FindWindow::FindWindow(TRichEdit &pane, QWidget *parent)
         // Other options, other hits: the old marks would lie.
         connect(option, &QCheckBox::toggled, this, &FindWindow::forgetHits);
     }
+    for (QRadioButton *way : {m_up, m_down})
+        connect(way, &QRadioButton::clicked, this, [this] { Q_EMIT directionChanged(backward()); });
     // Another text in the pane: its hits are to be found anew.
     connect(&m_pane, &QTextEdit::textChanged, this, [this] { m_hitsKnown = false; });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -331,6 +333,16 @@ void FindWindow::setOptions(const FindOptions &options)
 {
     m_matchCase->setChecked(options.matchCase);
     m_wholeWords->setChecked(options.wholeWords);
+}
+
+bool FindWindow::backward() const
+{
+    return m_up->isChecked();
+}
+
+void FindWindow::setBackward(bool backward)
+{
+    (backward ? m_up : m_down)->setChecked(true);
 }
 
 QString FindWindow::message() const

@@ -37,6 +37,9 @@ public:
     void setText(const QString &text);
     FindOptions options() const;
     void setOptions(const FindOptions &options);
+    // The direction it is set to: up the text ("Вверх") or down.
+    bool backward() const;
+    void setBackward(bool backward);
     // The window's message about the last search; empty after a plain hit.
     QString message() const;
     // Which hit of how many the last search found ("3 из 7"); empty when it found none.
@@ -45,6 +48,8 @@ public:
 Q_SIGNALS:
     // The reader changed an option (not when setOptions() did).
     void optionsChanged(const FindOptions &options);
+    // The reader chose the other direction (not when setBackward() did).
+    void directionChanged(bool backward);
 
 protected:
     void hideEvent(QHideEvent *event) override;
