@@ -1,6 +1,7 @@
 // The announcer: each message reaches a screen reader as a notification that appears, the focus
 // stays where it was, and nothing shows on the screen.
 #include "platform/announcer.h"
+#include "support/heard.h"
 #include "support/testsupport.h"
 
 #include <QAccessible>
@@ -20,21 +21,6 @@ protected:
     {
         if (event->type() == QEvent::LayoutRequest)
             ++requests;
-        return false;
-    }
-};
-
-// Counts the times a widget appears: each is what Qt tells a screen reader as an object shown.
-class ShowCounter : public QObject
-{
-public:
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show)
-            ++shown;
         return false;
     }
 };
@@ -88,14 +74,13 @@ void TestAnnouncer::eachMessageAppears()
     QFETCH(QStringList, messages);
     Announcer *announcer = Announcer::of(m_edit);
     QCOMPARE(Announcer::of(m_window), announcer); // one a window
-    ShowCounter counter;
-    announcer->installEventFilter(&counter);
+    Heard heard(m_window);
     QAccessibleInterface *notification = QAccessible::queryAccessibleInterface(announcer);
     QVERIFY(notification);
     QCOMPARE(notification->role(), QAccessible::Notification);
     for (int i = 0; i < messages.size(); ++i) {
         announcer->announce(messages.at(i));
-        QCOMPARE(counter.shown, i + 1);
+        QCOMPARE(heard.messages, messages.mid(0, i + 1));
         QCOMPARE(notification->text(QAccessible::Name), messages.at(i));
         QVERIFY(!notification->state().invisible);
     }

@@ -7,6 +7,7 @@
 #include "platform/trichedit.h"
 #include "platform/tstatusbar.h"
 #include "search/searchwindow.h"
+#include "support/heard.h"
 #include "support/testsupport.h"
 #include "viewer/findwindow.h"
 #include "viewer/textfile.h"
@@ -60,29 +61,6 @@ int highlightedPixels(QMenuBar *bar, QAction *title)
     }
     return count;
 }
-
-// What a window's announcer said, in order: each message as it appeared.
-class Heard : public QObject
-{
-public:
-    explicit Heard(QWidget *window)
-        : m_announcer(Announcer::of(window))
-    {
-        m_announcer->installEventFilter(this);
-    }
-    QStringList messages;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show)
-            messages.append(m_announcer->message());
-        return false;
-    }
-
-private:
-    Announcer *m_announcer;
-};
 
 // A catalogue entry counted from 1, as the menu shows it.
 const TTextEntry &entryAt(int album, int entry)

@@ -10,6 +10,7 @@
 #include "platform/tstatusbar.h"
 #include "reader/readingview.h"
 #include "settings/settings.h"
+#include "support/heard.h"
 #include "support/testsupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -68,29 +69,6 @@ void writeEntry(const ScratchCwd &cwd, int album, int entry, const QByteArray &r
 {
     cwd.write(TextPath(albumAt(album), albumAt(album).entries.at(entry - 1)), rtf);
 }
-
-// What a window's announcer said, in order.
-class Heard : public QObject
-{
-public:
-    explicit Heard(QWidget *window)
-        : m_announcer(Announcer::of(window))
-    {
-        m_announcer->installEventFilter(this);
-    }
-    QStringList messages;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show)
-            messages.append(m_announcer->message());
-        return false;
-    }
-
-private:
-    Announcer *m_announcer;
-};
 
 // The blocks laid out on more than one line.
 QStringList wrapped(TRichEdit &pane)

@@ -8,6 +8,7 @@
 #include "search/searchresults_p.h"
 #include "search/searchwindow.h"
 #include "search/songindex.h"
+#include "support/heard.h"
 #include "support/testsupport.h"
 #include "viewer/textfile.h"
 #include "viewer/textpane.h"
@@ -101,21 +102,6 @@ QStringList describeAll(const SongIndex &index, const QList<SearchHit> &hits)
                    + index.texts().at(h.text).lines.at(h.line).text);
     return out;
 }
-
-// Counts the times a widget appears.
-class ShowCounter : public QObject
-{
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show)
-            ++count;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -490,36 +476,35 @@ void TestSearch::screenReaderHearsTheSearch()
 
     // The count is told once the typing pauses: one message for a word, not one a letter.
     Announcer *announcer = Announcer::of(&window);
-    ShowCounter shown;
-    announcer->installEventFilter(&shown);
+    Heard shown(&window);
     for (const char *typed : {"д", "до", "дор", "доро"})
         field->setText(QString::fromUtf8(typed));
-    QTRY_COMPARE(shown.count, 1);
+    QTRY_COMPARE(shown.count(), 1);
     QCOMPARE(announcer->message(), window.message());
     QVERIFY(window.message().startsWith(QStringLiteral("Найдено строк: ")));
     QCOMPARE(QApplication::focusWidget(), field);
     // When the list empties, that is told too.
     field->setText(QStringLiteral("берёза"));
-    QTRY_COMPARE(shown.count, 2);
+    QTRY_COMPARE(shown.count(), 2);
     QCOMPARE(announcer->message(), QStringLiteral("Ничего не найдено. Не прочитано текстов: 2."));
 
     // Into the list before the pause: what the list says then is not cut short by the count.
     field->setText(QStringLiteral("дорог"));
     QTest::keyClick(field, Qt::Key_Down);
     QTest::qWait(1000);
-    QCOMPARE(shown.count, 2);
+    QCOMPARE(shown.count(), 2);
 
     // A hit that opened is told by the main window, which tells every text that opens however
     // it opened (tst_mainwindow); the search window adds nothing of its own.
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_VERIFY(opened);
-    QCOMPARE(shown.count, 2);
+    QCOMPARE(shown.count(), 2);
 
     // A window closed before the pause says nothing more.
     field->setText(QStringLiteral("ёлка"));
     QTest::keyClick(field, Qt::Key_Escape);
     QTest::qWait(1000);
-    QCOMPARE(shown.count, 2);
+    QCOMPARE(shown.count(), 2);
 }
 
 void TestSearch::typedWhileTheTextsAreRead()
